@@ -44,7 +44,17 @@ windows_possible() {
 
 own_session_bus() {
     [ "${TZ_TEST_SESSION_BUS:-}" = "$0" ] && return 0
-    exec dbus-run-session -- env TZ_TEST_SESSION_BUS="$0" bash "$0" "$@"
+    # The accessibility bus keeps its socket in the runtime folder (else at
+    # one place in the home, where tests running side by side would take it
+    # from each other): the bus's services get one of the test's own, the
+    # test the environment it was given.
+    local runtime rc=0 given=(-u XDG_RUNTIME_DIR)
+    [ -z "${XDG_RUNTIME_DIR+set}" ] || given=("XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR")
+    runtime="$(mktemp -d)"
+    XDG_RUNTIME_DIR="$runtime" dbus-run-session -- env "${given[@]}" TZ_TEST_SESSION_BUS="$0" \
+        bash "$0" "$@" || rc=$?
+    rm -rf "$runtime"
+    exit "$rc"
 }
 
 start_windows() {

@@ -42,9 +42,14 @@ for home in "$@"; do
         failed "the test control panel did not show"
     press "Test Control Module" "Ruxa" || failed "the panel has no Ruxa button"
     wait_for_line "^dialog 'Load Setup from Connected Ruxa'" || failed "no box asked for the unit"
-    xdotool search --name "^Load Setup from Connected Ruxa$" windowactivate --sync >/dev/null 2>&1 || true
-    click_on "Load Setup from Connected Ruxa" text "" || failed "the box has no address field"
-    xdotool type --delay 20 127.0.0.1
+    # Typed once the field shows it has the keys: on a busy machine the
+    # click's focus can come after the first keys.
+    for _ in $(seq 5); do
+        click_on "Load Setup from Connected Ruxa" text "" || failed "the box has no address field"
+        xdotool key ctrl+a BackSpace
+        xdotool type --delay 20 127.0.0.1
+        wait_for_line "^dialog 'Load Setup from Connected Ruxa' > .*: 127\.0\.0\.1$" 3 && break
+    done
     screen_picture "unit_setup_box_$n"
     xdotool key Return
     wait_for_line "frame 'Test Control Module [^']*\.yol" 30 ||
