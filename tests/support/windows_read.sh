@@ -22,6 +22,11 @@
 #                            window whose name holds WINDOW
 #   click_on WINDOW ROLE NAME
 #                            clicks the middle of an object of the window
+#   close_main_window PROCESS
+#                            closes the program's main window as a user does
+#                            (Alt+F4), again while PROCESS runs (a busy
+#                            program can miss a close); returns 1 where it
+#                            still runs after 30 seconds
 #   screen_picture NAME      the screen as NAME.png in TZ_SCREENSHOT_DIR,
 #                            where that names a folder
 # shellcheck source=x_server.sh
@@ -86,6 +91,17 @@ click_on() {
     local x y
     read -r x y < <(/usr/bin/python3 "$window_reader" at tazmero "$1" "$2" "$3") || return 1
     xdotool mousemove --sync "$x" "$y" click 1
+}
+
+close_main_window() {
+    for _ in $(seq 10); do
+        xdotool search --name "^Kavro Tazmero" windowactivate --sync key alt+F4 >/dev/null 2>&1 || true
+        for _ in $(seq 30); do
+            kill -0 "$1" 2>/dev/null || return 0
+            sleep 0.1
+        done
+    done
+    return 1
 }
 
 screen_picture() {

@@ -122,14 +122,7 @@ if window_lines | grep -Eq "$box"; then
     done
 fi
 window_lines | grep -Eq "$box" && fail "A's box stayed after its OK"
-for _ in $(seq 5); do
-    xdotool search --name "^Kavro Tazmero" windowactivate --sync key alt+F4 >/dev/null 2>&1 || true
-    for _ in $(seq 30); do
-        kill -0 "$a_program" 2>/dev/null || break 2
-        sleep 0.1
-    done
-done
-kill -0 "$a_program" 2>/dev/null && fail "closing A's main window did not end it"
+close_main_window "$a_program" || fail "closing A's main window did not end it"
 a_rc=0
 wait "$a" || a_rc=$?
 a=""

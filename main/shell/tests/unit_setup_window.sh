@@ -56,15 +56,7 @@ for home in "$@"; do
         failed "the panel names no setup loaded from the unit"
     screen_picture "unit_setup_loaded_$n"
     window_lines | grep -E "^(dialog|alert)" && failed "a box came up"
-    # Closed as a user closes it; a busy program may miss the first close.
-    for _ in $(seq 10); do
-        xdotool search --name "^Kavro Tazmero" windowactivate --sync key alt+F4 >/dev/null 2>&1 || true
-        for _ in $(seq 30); do
-            kill -0 "$copy" 2>/dev/null || break 2
-            sleep 0.1
-        done
-    done
-    kill -0 "$copy" 2>/dev/null && failed "closing the main window did not end the program"
+    close_main_window "$copy" || failed "closing the main window did not end the program"
     rc=0
     wait "$copy" || rc=$?
     copy=""
