@@ -22,14 +22,20 @@
 #                 For Output of the same files are refused: from the other
 #                 machine both ways, and from the same machine; the first's
 #                 files whole;
+#   unit-setup    a unit's setup (the simulated unit's) loaded from the
+#                 windows of a program whose home is on the share, as a user
+#                 loads it (unit_setup_window.sh): saved in the data folder
+#                 there whole, as the same transfer saves it on a local disk,
+#                 and nothing left beside it;
 #   killed-writer a copy killed while it writes: the other machine is
 #                 refused while its hold is fresh, and takes it over once the
 #                 hold went 10 minutes unchanged (the test sets its stamps
 #                 back); its file whole, and nothing of the dead write beside
 #                 it once its own machine started the program again (what a
 #                 copy made is removed only from that copy's own record).
-# Root, /dev/fuse, sshd, sshfs, bindfs, unshare and faketime are needed:
-# skipped (77) with a message otherwise.
+# Root, /dev/fuse, sshd, sshfs, bindfs, unshare and faketime are needed (and
+# for unit-setup what reads the windows): skipped (77) with a message
+# otherwise.
 #   real_share_writes.sh <stage> <share> <part>
 set -euo pipefail
 stage="$(cd "$1" && pwd)"
@@ -269,8 +275,46 @@ killed_writer() {
     [ "$failures" -ne 0 ] || echo "$kind: a killed writer's hold counted while fresh and was taken over after 10 minutes, nothing of it left after its machine's next start"
 }
 
+unit_setup() {
+    local data="home/Documents/Kavro/Tazmero" local_home="$base/home-local" rc=0 name sim
+    mkdir -p "$local_home" "$base/window"
+    [ -z "$viewer" ] || chown "$viewer:" "$local_home" "$base/window"
+    "$stage/ruxa_sim" --test-port 0 --web-port 0 --udp-port 0 >"$base/sim.out" 2>&1 &
+    sim=$!
+    for _ in $(seq 100); do
+        [ -s "$base/sim.out" ] && break
+        sleep 0.05
+    done
+    local ports
+    ports="$(sed -n 's/^ruxa_sim test=\([0-9]*\) web=\([0-9]*\) udp=\([0-9]*\)$/\1 \2 \3/p' "$base/sim.out")"
+    [ -n "$ports" ] || { fail "the simulated unit did not start: $(cat "$base/sim.out")"; return 0; }
+    read -r test web udp <<<"$ports"
+    # The same transfer into a home on a local disk first: what the share
+    # must hold.
+    "${as_user[@]}" env TZ_RUXA_TEST_PORT="$test" TZ_RUXA_WEB_PORT="$web" TZ_RUXA_UDP_PORT="$udp" \
+        "$(dirname "$0")/unit_setup_window.sh" "$stage" "$base/window" "$local_home" \
+        "$base/mount-a/home" >"$base/window.out" 2>&1 || rc=$?
+    kill "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    if [ "$rc" -eq 77 ]; then
+        grep skipped "$base/window.out"
+        exit 77
+    fi
+    [ "$rc" -eq 0 ] || fail "the unit's setup was not loaded from the windows (exit $rc): $(grep -v 'dbus-daemon\|SpiRegistry' "$base/window.out")"
+    name="$(cd "$local_home/Documents/Kavro/Tazmero" 2>/dev/null && ls -- *.yol 2>/dev/null | head -n 1)"
+    [ -n "$name" ] && grep -q '^\[Main\]' "$local_home/Documents/Kavro/Tazmero/$name" ||
+        { fail "no setup of the unit's on the local disk"; return 0; }
+    cmp -s "$local_home/Documents/Kavro/Tazmero/$name" "$backing/$data/$name" ||
+        fail "the unit's setup $name on the share is not what the local disk holds: $(ls -la "$backing/$data")"
+    for folder in "$data" "$data/Users"; do
+        [ -z "$(left_beside "$folder")" ] || fail "left in $folder: $(left_beside "$folder" | tr '\n' ' ')"
+    done
+    [ "$failures" -ne 0 ] || echo "$kind: the unit's setup $name loaded from the windows, saved on the share whole as on a local disk, nothing left beside"
+}
+
 case "$part" in
 writers) writers ;;
+unit-setup) unit_setup ;;
 two-copies) two_copies ;;
 killed-writer) killed_writer ;;
 *)
