@@ -105,10 +105,12 @@ bool CallbackHandler::HandleCallbackMessage(const std::string& received) {
     std::string callback = GetMessageField(text, "Callback");
     std::string type = GetMessageField(text, "Type");
     std::string message = GetMessageText(text);
-    if (!flags_.writtenAs.empty())
-        for (std::size_t at = message.find(flags_.writtenAs); at != std::string::npos;
-             at = message.find(flags_.writtenAs, at + flags_.shownAs.size()))
-            message.replace(at, flags_.writtenAs.size(), flags_.shownAs);
+    for (const auto& [written, shown] :
+         {std::pair{&flags_.writtenAs, &flags_.shownAs}, {&flags_.writtenIn, &flags_.shownIn}})
+        if (!written->empty())
+            for (std::size_t at = message.find(*written); at != std::string::npos;
+                 at = message.find(*written, at + shown->size()))
+                message.replace(at, written->size(), *shown);
     std::string percentText = GetMessageField(text, "Percent");
 
     if (callback != "MESSAGE")

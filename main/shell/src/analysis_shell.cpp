@@ -81,8 +81,15 @@ class AnalysisShell : public analysis::AnalysisServices {
         app_.state().resultsNotWritten.push_back(file);
     }
     void showFileAs(const std::string& written, const std::string& shown) override {
-        app_.state().flags.writtenAs = written;
-        app_.state().flags.shownAs = shown;
+        DisplayFlags& flags = app_.state().flags;
+        flags.writtenAs = written;
+        flags.shownAs = shown;
+        const auto folderOf = [](const std::string& file) {
+            const std::string folder = std::filesystem::path(file).parent_path().string();
+            return folder.empty() ? folder : folder + "/";
+        };
+        flags.writtenIn = written.empty() ? std::string() : folderOf(written);
+        flags.shownIn = written.empty() ? std::string() : folderOf(shown);
     }
     bool quietMode() override { return app_.state().command.quietMode; }
     std::string saveChannelsDir() override { return app_.state().saveChannelsDir; }

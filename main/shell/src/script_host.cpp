@@ -351,6 +351,8 @@ std::string ScriptHost::DropRunningScriptFiles() {
     for (std::string& file : dropped)
         if (!flags.writtenAs.empty() && file == flags.writtenAs)
             file = flags.shownAs;
+        else if (!flags.writtenIn.empty() && file.starts_with(flags.writtenIn))
+            file = flags.shownIn + file.substr(flags.writtenIn.size());
     const std::string name = fs::path(runningPath_).filename().string();
     return withUnwritten("Stopped " + (name.empty() ? std::string("the script") : name) +
                              " before its end.",

@@ -8,7 +8,9 @@
 #   AddFile on a plot's channels  an error the script sees
 #   XMLDoc.NewNode of no XML name an error the script sees, no file saved
 #   a Filter's channels into MDAS   the channel refused, said once, naming the
-#                                 result, nothing written
+#                                 result, nothing written; a name MDAS cannot
+#                                 take: the name that would serve is in the
+#                                 result's folder
 #   a workspace not saved         the run fails, saying why
 set -euo pipefail
 stage="$1"
@@ -90,6 +92,10 @@ grep -qx "filter False" "$home/out" || fail "the Filter did not fail"
 [ "$(grep -cF -- "$words" "$home/err")" -eq 1 ] || fail "the refusal was not said once"
 ! grep -qE -- 'Could not write results|/proc/self/fd' "$home/err" || fail "a second line or a hidden path was told"
 [ -z "$(ls -A "$home/files" | grep -E 'RUN1|writing|hold')" ] || fail "left: $(ls -A "$home/files")"
+run "a Filter into a name MDAS cannot take" 1 "$home/files/RUN_1.TH would serve." \
+    'Dim f As New Filter' "f.Channels.AddFile \"$recording\"" "f.Output = \"$home/files/RUN-1.TH\"" \
+    'Debug.Print "filter " & f.Run()'
+! grep -qE -- '/proc/self/fd' "$home/err" || fail "a hidden path was told"
 
 # The workspace file is larger than the files the run may write.
 size=$(($(stat -c %s "$workspace") / 1024))

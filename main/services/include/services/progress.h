@@ -24,8 +24,11 @@ struct DisplayFlags {
     // The errors among them: what is shown without debug messages.
     std::string capturedErrors;
     // While a file is written under a name of the program's own (a result's
-    // running file), messages name the user's file instead.
+    // running file), messages name the user's file instead, and a name they
+    // give in the folder it is written in (another name a format proposes)
+    // names the user's folder.
     std::string writtenAs, shownAs;
+    std::string writtenIn, shownIn;
     int32_t lastProgressPermille = -1;
     // A progress message was answered "cancel": the operation that fails now
     // was cancelled, not broken. Cleared by the one who asks.
