@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes.h"
@@ -48,6 +49,7 @@ std::string withBox(const std::function<std::string(shell::ui::WidgetUi&)>& ask,
     QTimer::singleShot(0, [&] {
         auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(file_box_list::waitForList(*box)) << "the folder was not listed";
         if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"); folder && picture)
             box->grab().save(QString(folder) + "/" + picture);
         user(*box);
@@ -87,6 +89,24 @@ void noteNextMessage(QString& text, QMessageBox::StandardButton button = QMessag
         }
     });
 }
+
+// Calls `shown` each time a file box comes up.
+class WhenABoxShows : public QObject {
+  public:
+    explicit WhenABoxShows(std::function<void()> shown) : shown_(std::move(shown)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && dynamic_cast<OpenBox*>(watched))
+            shown_();
+        return false;
+    }
+
+  private:
+    std::function<void()> shown_;
+};
 
 class OpenBoxWindow : public ::testing::Test {
   protected:
@@ -213,6 +233,7 @@ TEST_F(OpenBoxWindow, OneFileWhereOneIsAskedFor) {
     QTimer::singleShot(0, [&] {
         auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(file_box_list::waitForList(*box)) << "the folder was not listed";
         EXPECT_EQ(box->windowTitle(), "Load Material");
         EXPECT_EQ(box->files->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_EQ(box->fileTypes->count(), 2);
@@ -368,6 +389,8 @@ TEST_F(OpenBoxWindow, ASlowShareIsListedAsItComesAndEscapeOrCancelEndsItAtOnce) 
         qint64 longestGap = 0, pressedAt = -1;
         int rowsWhilstReading = -1;
         bool readingWhenPressed = false;
+        // The window answers from the moment the box is up.
+        WhenABoxShows shown([&] { sinceTick.restart(); });
         QTimer ticks;
         ticks.setInterval(50);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
@@ -602,6 +625,7 @@ TEST_F(OpenBoxWindow, ABoxWithNoFolderOpensInTheDataFolderThenWhereItsKindChoseL
         QTimer::singleShot(0, [&] {
             auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(file_box_list::waitForList(*box)) << "the folder was not listed";
             user(*box);
             if (box->isVisible())
                 box->reject();
