@@ -369,6 +369,15 @@ TEST_F(OpenBoxWindow, EnterAfterADoubleClickIntoAFolderTakesTheNameNotTheFirstRo
                                      " does not exist.\nCheck the folder name and try again."));
 }
 
+// A limit a user would notice, in ms. Only the sanitized stage scales it:
+// there every step of the window costs several times as much, and with
+// sixteen copies of these tests on two busy cores the box closed up to 1.6 s
+// after Escape, where the normal build, loaded alike, kept within 1 s.
+qint64 noticedAfter(qint64 ms) {
+    const char* sanitized = std::getenv("TZ_SANITIZED_STAGE");
+    return sanitized && std::string(sanitized) == "1" ? ms * 3 : ms;
+}
+
 // A folder on a slow share (each look-up 100 ms): the box comes up, shows
 // the entries as they are read while the window keeps answering, and
 // Escape or Cancel closes it at once, the read ended.
@@ -424,9 +433,10 @@ TEST_F(OpenBoxWindow, ASlowShareIsListedAsItComesAndEscapeOrCancelEndsItAtOnce) 
         EXPECT_TRUE(readingWhenPressed);
         EXPECT_GE(rowsWhilstReading, 3);
         EXPECT_LT(rowsWhilstReading, files);
-        EXPECT_LT(closedAt - pressedAt, 1000)
+        EXPECT_LT(closedAt - pressedAt, noticedAfter(1000))
             << "the box closed " << closedAt - pressedAt << " ms after the key";
-        EXPECT_LT(longestGap, 500) << "the window did not answer for " << longestGap << " ms";
+        EXPECT_LT(longestGap, noticedAfter(500))
+            << "the window did not answer for " << longestGap << " ms";
         EXPECT_EQ(asked.InitDir, request.InitDir);
     }
 }
