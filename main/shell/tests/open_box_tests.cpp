@@ -372,10 +372,11 @@ TEST_F(OpenBoxWindow, EnterAfterADoubleClickIntoAFolderTakesTheNameNotTheFirstRo
 // A limit a user would notice, in ms. Only the sanitized stage scales it:
 // there every step of the window costs several times as much, and with
 // sixteen copies of these tests on two busy cores the box closed up to 1.6 s
-// after Escape, where the normal build, loaded alike, kept within 1 s.
+// after Escape and the window once did not answer for 2 s, where the normal
+// build, loaded alike, kept within its limits.
 qint64 noticedAfter(qint64 ms) {
     const char* sanitized = std::getenv("TZ_SANITIZED_STAGE");
-    return sanitized && std::string(sanitized) == "1" ? ms * 3 : ms;
+    return sanitized && std::string(sanitized) == "1" ? ms * 5 : ms;
 }
 
 // A folder on a slow share (each look-up 100 ms): the box comes up, shows
