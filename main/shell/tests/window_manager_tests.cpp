@@ -164,9 +164,9 @@ void clickAt(QPoint at) {
 }
 
 // Waits until the program has had no operation going for a second. The
-// plots work out what they draw (the status strip shows its progress) each
-// time the window manager gives the window another size, and a slow machine
-// may still be at it after start-up: the user's keys and clicks that come
+// plots work out what they draw (the status strip shows its progress) again
+// and again while the window settles after start-up, and a slow machine may
+// still be at it when the test goes on: the user's keys and clicks that come
 // meanwhile are dropped, as under a modal box, so the user waits for it.
 bool Idle(shell::ui::MainWindow& window) {
     struct Watch : QObject {
