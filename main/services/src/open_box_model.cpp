@@ -17,7 +17,6 @@
 #include <system_error>
 #include <utility>
 
-#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <pwd.h>
@@ -336,6 +335,20 @@ constexpr int kQuickReadMs = 250;
 constexpr int kFirstReadMs = 1000;
 // The reader's exit code where it cannot enter the folder: this plus errno.
 constexpr int kEntryFailed = 100;
+// Its exit code where stdbuf or find cannot be started.
+constexpr int kReaderMissing = 99;
+
+// The reader: it takes the folder's bytes on its standard input, enters the
+// folder and becomes the program its arguments name. QProcess holds the
+// window until the started child runs a program of its own, so a look-up
+// made before that (a slow share answers in seconds) would stop the window.
+QString enterFolder() {
+    return QStringLiteral("local $/; my $folder = <STDIN>; open(STDIN, '<', '/dev/null');"
+                          "chdir($folder) or exit(%1 + ($! < 100 ? $! + 0 : 0));"
+                          "exec { $ARGV[0] } @ARGV; exit %2;")
+        .arg(kEntryFailed)
+        .arg(kReaderMissing);
+}
 
 } // namespace
 
@@ -398,12 +411,6 @@ std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
     Reading read;
     const QByteArray where = QByteArray::fromStdString(folder);
     QProcess& find = *read.find;
-    find.setChildProcessModifier([where] {
-        const int descriptor = ::open(where.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (descriptor < 0 || ::fchdir(descriptor) != 0)
-            ::_exit(kEntryFailed + (errno < 100 ? errno : 0));
-        ::close(descriptor);
-    });
     // Numbers in the C locale whatever the user's is.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LC_ALL", "C");
@@ -411,10 +418,12 @@ std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
     find.setStandardErrorFile(QProcess::nullDevice());
     // Each entry ends in NUL and a line end, and goes out at its line end,
     // so it comes as it is read (unbuffered output costs a folder of 20,000
-    // files three times as long). The reader enters the folder before it
-    // runs, so that look-up too is the reader's.
-    find.start("stdbuf", {"-oL", "find", "-L", ".", "-mindepth", "1", "-maxdepth", "1", "-printf",
-                          "%y/%s/%T@/%f\\0\\n"});
+    // files three times as long). The reader enters the folder once it runs,
+    // so that look-up too is the reader's.
+    find.start("perl", {"-e", enterFolder(), "stdbuf", "-oL", "find", "-L", ".", "-mindepth", "1",
+                        "-maxdepth", "1", "-printf", "%y/%s/%T@/%f\\0\\n"});
+    find.write(where);
+    find.closeWriteChannel();
     const std::string cannot = "The folder " + shown(folder) + " cannot be listed: ";
     std::string pending;
     auto takeWhatCame = [&] {
@@ -468,10 +477,10 @@ std::string OpenBoxModel::listWith(const std::string& folder, bool typedPattern,
         }
         find.waitForFinished(-1);
     }
-    if (find.error() == QProcess::FailedToStart)
-        return cannot + "the programs stdbuf and find could not be started.";
-    takeWhatCame();
     const int code = find.exitStatus() == QProcess::NormalExit ? find.exitCode() : -1;
+    if (find.error() == QProcess::FailedToStart || code == kReaderMissing)
+        return cannot + "the programs perl, stdbuf and find could not be started.";
+    takeWhatCame();
     if (code >= kEntryFailed || code < 0) {
         out.clear();
         const int error = code > kEntryFailed ? code - kEntryFailed : EIO;

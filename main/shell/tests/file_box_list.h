@@ -5,12 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTreeView>
 
 #include <vector>
 
 namespace file_box_list {
+
+// Runs the window's events until `box` has read the folder it shows, as a
+// user waits for the list before working it: a first folder that takes more
+// than a moment to read (a loaded machine) is read once the box is up, its
+// entries shown as they come. False where that takes longer than `ms`.
+template <class Box> bool waitForList(const Box& box, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!box.model().firstFolderListed() || box.model().listing()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 inline std::vector<QString> shownNames(const QTreeView& list) {
     std::vector<QString> names;

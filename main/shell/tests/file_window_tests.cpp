@@ -304,6 +304,7 @@ TEST_F(FileWindows, SeveralFilesAreAnsweredLastFirstAndJoinTheListInTheOrderGive
         auto asBox = [&c] {
             auto* box = dynamic_cast<shell::ui::OpenBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(file_box_list::waitForList(*box)) << "the folder was not listed";
             c.user(*box);
             if (box->isVisible())
                 box->reject();

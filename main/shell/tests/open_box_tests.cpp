@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fakes.h"
@@ -48,6 +49,7 @@ std::string withBox(const std::function<std::string(shell::ui::WidgetUi&)>& ask,
     QTimer::singleShot(0, [&] {
         auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(file_box_list::waitForList(*box)) << "the folder was not listed";
         if (const char* folder = std::getenv("TZ_SCREENSHOT_DIR"); folder && picture)
             box->grab().save(QString(folder) + "/" + picture);
         user(*box);
@@ -87,6 +89,24 @@ void noteNextMessage(QString& text, QMessageBox::StandardButton button = QMessag
         }
     });
 }
+
+// Calls `shown` each time a file box comes up.
+class WhenABoxShows : public QObject {
+  public:
+    explicit WhenABoxShows(std::function<void()> shown) : shown_(std::move(shown)) {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && dynamic_cast<OpenBox*>(watched))
+            shown_();
+        return false;
+    }
+
+  private:
+    std::function<void()> shown_;
+};
 
 class OpenBoxWindow : public ::testing::Test {
   protected:
@@ -213,6 +233,7 @@ TEST_F(OpenBoxWindow, OneFileWhereOneIsAskedFor) {
     QTimer::singleShot(0, [&] {
         auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(file_box_list::waitForList(*box)) << "the folder was not listed";
         EXPECT_EQ(box->windowTitle(), "Load Material");
         EXPECT_EQ(box->files->selectionMode(), QAbstractItemView::SingleSelection);
         EXPECT_EQ(box->fileTypes->count(), 2);
@@ -348,6 +369,16 @@ TEST_F(OpenBoxWindow, EnterAfterADoubleClickIntoAFolderTakesTheNameNotTheFirstRo
                                      " does not exist.\nCheck the folder name and try again."));
 }
 
+// A limit a user would notice, in ms. Only the sanitized stage scales it:
+// there every step of the window costs several times as much, and with
+// sixteen copies of these tests on two busy cores the box closed up to 1.6 s
+// after Escape and the window once did not answer for 2 s, where the normal
+// build, loaded alike, kept within its limits.
+qint64 noticedAfter(qint64 ms) {
+    const char* sanitized = std::getenv("TZ_SANITIZED_STAGE");
+    return sanitized && std::string(sanitized) == "1" ? ms * 5 : ms;
+}
+
 // A folder on a slow share (each look-up 100 ms): the box comes up, shows
 // the entries as they are read while the window keeps answering, and
 // Escape or Cancel closes it at once, the read ended.
@@ -368,6 +399,8 @@ TEST_F(OpenBoxWindow, ASlowShareIsListedAsItComesAndEscapeOrCancelEndsItAtOnce) 
         qint64 longestGap = 0, pressedAt = -1;
         int rowsWhilstReading = -1;
         bool readingWhenPressed = false;
+        // The window answers from the moment the box is up.
+        WhenABoxShows shown([&] { sinceTick.restart(); });
         QTimer ticks;
         ticks.setInterval(50);
         QObject::connect(&ticks, &QTimer::timeout, [&] {
@@ -401,9 +434,10 @@ TEST_F(OpenBoxWindow, ASlowShareIsListedAsItComesAndEscapeOrCancelEndsItAtOnce) 
         EXPECT_TRUE(readingWhenPressed);
         EXPECT_GE(rowsWhilstReading, 3);
         EXPECT_LT(rowsWhilstReading, files);
-        EXPECT_LT(closedAt - pressedAt, 1000)
+        EXPECT_LT(closedAt - pressedAt, noticedAfter(1000))
             << "the box closed " << closedAt - pressedAt << " ms after the key";
-        EXPECT_LT(longestGap, 500) << "the window did not answer for " << longestGap << " ms";
+        EXPECT_LT(longestGap, noticedAfter(500))
+            << "the window did not answer for " << longestGap << " ms";
         EXPECT_EQ(asked.InitDir, request.InitDir);
     }
 }
@@ -602,6 +636,7 @@ TEST_F(OpenBoxWindow, ABoxWithNoFolderOpensInTheDataFolderThenWhereItsKindChoseL
         QTimer::singleShot(0, [&] {
             auto* box = dynamic_cast<OpenBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(file_box_list::waitForList(*box)) << "the folder was not listed";
             user(*box);
             if (box->isVisible())
                 box->reject();

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -160,6 +161,27 @@ void clickAt(QPoint at) {
     ASSERT_TRUE(xdotool.waitForFinished(5000) && xdotool.exitCode() == 0)
         << xdotool.readAllStandardError().toStdString();
     settle();
+}
+
+// Waits until the program has had no operation going for a second. The
+// plots work out what they draw (the status strip shows its progress) again
+// and again while the window settles after start-up, and a slow machine may
+// still be at it when the test goes on: the user's keys and clicks that come
+// meanwhile are dropped, as under a modal box, so the user waits for it.
+bool Idle(shell::ui::MainWindow& window) {
+    struct Watch : QObject {
+        QElapsedTimer quiet;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                quiet.restart();
+            return false;
+        }
+    } watch;
+    watch.quiet.start();
+    QWidget* progress = window.statusStrip()->progressBox();
+    progress->installEventFilter(&watch);
+    return WaitUntil([&] { return !progress->isVisible() && watch.quiet.elapsed() >= 1000; },
+                     20000);
 }
 
 // The help window has come up and the window manager has placed it.
@@ -652,9 +674,13 @@ TEST(ChannelList, RowsPickedWithCtrlAndTheArrowsAreTheRowsHighlightedAndPlotted)
         if (auto* sub = qobject_cast<QMdiSubWindow*>(list->parentWidget()))
             window.mdiArea()->setActiveSubWindow(sub);
         settle();
+        ASSERT_TRUE(Idle(window)) << "the program is still busy";
         const QRect first = view.visualRect(view.model()->index(0, 1));
         clickAt(view.viewport()->mapToGlobal(first.center()));
-        auto type = [](const QStringList& keys) {
+        ASSERT_TRUE(WaitUntil([&] { return view.list().selected(1); }, 5000))
+            << "the click did not pick the first row";
+        auto type = [&window](const QStringList& keys) {
+            ASSERT_TRUE(Idle(window)) << "the program is still busy";
             QProcess xdotool;
             xdotool.start("xdotool", QStringList{"key", "--delay", "60"} + keys);
             ASSERT_TRUE(xdotool.waitForFinished(10000) && xdotool.exitCode() == 0)
