@@ -157,11 +157,11 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     // The result is held from the start, as every write holds its file:
     // another copy of the program, or a script, that writes it meanwhile is
     // refused, and a write already going on refuses this run before the
-    // engine starts. The run writes the result under its own name (the translator is chosen
-    // by its extension) in a hidden folder of the user's own beside it, which
-    // the next start removes if the program is killed before the file is in
-    // place; every step acts in the folders held, whatever is renamed beside
-    // them meanwhile.
+    // engine starts. The run writes the result under its own name (the
+    // translator is chosen by its extension) in a hidden folder of the user's
+    // own beside it, which the next start removes if the program is killed
+    // before the file is in place; every step acts in the folders held,
+    // whatever is renamed beside them meanwhile.
     tzwin32::ReplacingFile held(target, tzwin32::ReplacingFile::InAFolderOfItsOwn{});
     if (!held.ok()) {
         s.messageBox("Cannot write the result to " + file + ": " + held.reason());
