@@ -139,7 +139,7 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
         // Listed in this copy's record, with the token it will hold, before
         // it is made: a write that ends at any moment leaves nothing the
         // record does not name.
-        const std::string token = hold_places::newToken();
+        const std::string token = hold.token().empty() ? hold_places::newToken() : hold.token();
         const std::string candidate = hold.planTemporary(token);
         if (candidate.empty())
             return -EBADF;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
@@ -296,12 +297,15 @@ void pushParts(std::vector<std::string>& pending, const std::string& path) {
 
 // Why someone other than `owner` or root could replace the entry `name`
 // (whose status is `entry`) of `folder` (whose status is `info`).
+// `reach` is a path that reaches the folder itself (its handle's), where
+// `folder` is only its name in words.
 std::string replaceableIn(const std::string& folder, const struct stat& info,
-                          const std::string& name, const struct stat& entry, uid_t owner) {
+                          const std::string& name, const struct stat& entry, uid_t owner,
+                          const std::string& reach = {}) {
     if (info.st_uid != owner && info.st_uid != 0)
         return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
-    const Others writers = otherAccess(folder, info, owner);
+    const Others writers = otherAccess(reach.empty() ? folder : reach, info, owner);
     if (writers.who.empty())
         return "";
     if (!(info.st_mode & S_ISVTX))
@@ -312,6 +316,181 @@ std::string replaceableIn(const std::string& folder, const struct stat& info,
                writers.who + " can write in, and belongs to another user (user id " +
                std::to_string(entry.st_uid) + ")";
     return "";
+}
+
+std::string through(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// One part of a folder's path as it is opened: made (mode 0700) where it is
+// missing, and where `ownOnly`, no link and no folder but the user's alone.
+struct Part {
+    std::string name;
+    bool make = false;
+    bool ownOnly = false;
+};
+
+// Opens the folder `parts` lead to from the root, part by part, each folder
+// held while the next is looked at, so that what is judged is what is
+// entered, whatever is renamed meanwhile. Every folder on the way belongs
+// to `owner` or root; one that others may write in is passed only where it
+// is sticky and the entry taken in it is `owner`'s or root's; a link is
+// followed only where it is `owner`'s or root's and it was read between two
+// looks that found the same link (a link is never changed, only exchanged).
+// The folder's descriptor, or -1 with the reason in `problem`.
+int openJudged(const std::string& path, const std::vector<Part>& made, uid_t owner,
+               std::string& problem) {
+    if (path.empty() || path.front() != '/') {
+        problem = inQuotes(path) + " is not a full path";
+        return -1;
+    }
+    // The folders entered, the root first: ".." goes back to the one before.
+    struct Held {
+        int descriptor;
+        struct stat info;
+        std::string where;
+    };
+    std::vector<Held> way;
+    const auto closeAll = [&] {
+        for (const Held& held : way)
+            ::close(held.descriptor);
+        way.clear();
+    };
+    const auto enterRoot = [&] {
+        closeAll();
+        Held root{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), {}, "/"};
+        if (root.descriptor < 0 || ::fstat(root.descriptor, &root.info) != 0) {
+            if (root.descriptor >= 0)
+                ::close(root.descriptor);
+            problem = std::string("the root folder cannot be used: ") + std::strerror(errno);
+            return false;
+        }
+        way.push_back(root);
+        return true;
+    };
+    if (!enterRoot())
+        return -1;
+    // One step into the entry `name` of the folder held last: 1 entered, 0
+    // a link whose target is now pending, -1 refused.
+    std::vector<std::string> pending;
+    int links = 0;
+    const auto step = [&](const std::string& name, const Part* part) -> int {
+        if (name == ".")
+            return 1;
+        if (name == "..") {
+            if (part) {
+                problem = inQuotes(path) + " names a folder of the program's as '..'";
+                return -1;
+            }
+            if (way.size() > 1) {
+                ::close(way.back().descriptor);
+                way.pop_back();
+            }
+            return 1;
+        }
+        const Held& here = way.back();
+        const std::string full = joined(here.where, name);
+        int next = ::openat(here.descriptor, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && part && part->make) {
+            ::mkdirat(here.descriptor, name.c_str(), 0700);
+            next = ::openat(here.descriptor, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        struct stat entry {};
+        if (next >= 0 ? ::fstat(next, &entry) != 0
+                      : ::fstatat(here.descriptor, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            problem = inQuotes(full) + " cannot be used: " + std::strerror(errno);
+            if (next >= 0)
+                ::close(next);
+            return -1;
+        }
+        if (std::string refused =
+                replaceableIn(here.where, here.info, name, entry, owner, through(here.descriptor));
+            !refused.empty()) {
+            problem = refused;
+            if (next >= 0)
+                ::close(next);
+            return -1;
+        }
+        if (next >= 0) {
+            if (!ownedByUserOrRoot(entry, owner)) {
+                problem = "the folder " + inQuotes(full) + " belongs to another user (user id " +
+                          std::to_string(entry.st_uid) + ")";
+                ::close(next);
+                return -1;
+            }
+            way.push_back({next, entry, full});
+            return 1;
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            problem = inQuotes(full) + " is not a folder";
+            return -1;
+        }
+        if (part && part->ownOnly) {
+            problem = inQuotes(full) + " is a link, not a folder";
+            return -1;
+        }
+        if (!ownedByUserOrRoot(entry, owner)) {
+            problem = "the link " + inQuotes(full) + " belongs to another user (user id " +
+                      std::to_string(entry.st_uid) + ")";
+            return -1;
+        }
+        if (++links > 40) {
+            problem = inQuotes(path) + " leads through too many links";
+            return -1;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t size = ::readlinkat(here.descriptor, name.c_str(), target.data(), target.size());
+        struct stat again {};
+        if (size <= 0 || ::fstatat(here.descriptor, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+            again.st_ino != entry.st_ino || again.st_dev != entry.st_dev ||
+            again.st_uid != entry.st_uid) {
+            problem = inQuotes(full) + " changed while it was followed";
+            return -1;
+        }
+        target.resize(std::size_t(size));
+        if (target.front() == '/' && !enterRoot())
+            return -1;
+        pushParts(pending, target);
+        return 0;
+    };
+    pushParts(pending, path);
+    const auto walk = [&](const Part* part) {
+        while (!pending.empty()) {
+            const std::string name = pending.back();
+            pending.pop_back();
+            if (step(name, pending.empty() ? part : nullptr) < 0)
+                return false;
+        }
+        return true;
+    };
+    bool entered = walk(nullptr);
+    for (std::size_t each = 0; entered && each < made.size(); ++each) {
+        pending.push_back(made[each].name);
+        entered = walk(&made[each]);
+        if (entered && made[each].ownOnly) {
+            // Nobody else may reach it at all: what it keeps is the user's alone.
+            const Held& own = way.back();
+            const Others others = otherAccess(through(own.descriptor), own.info, owner, true);
+            if (own.info.st_uid != owner) {
+                problem = "the folder " + inQuotes(own.where) + " belongs to another user (user id " +
+                          std::to_string(own.info.st_uid) + ")";
+                entered = false;
+            } else if (!others.who.empty()) {
+                problem = others.who + " can reach the folder " + inQuotes(own.where) + " (" +
+                          others.how + ")";
+                entered = false;
+            }
+        }
+    }
+    int folder = -1;
+    if (entered) {
+        folder = ::openat(way.back().descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            problem = "the folder " + inQuotes(way.back().where) + " cannot be opened: " +
+                      std::strerror(errno);
+    }
+    closeAll();
+    return folder;
 }
 
 } // namespace
@@ -432,29 +611,54 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
     return false;
 }
 
+int OpenUserCacheFolder(const std::string& part) {
+    std::string problem;
+    std::vector<Part> parts;
+    std::string cache;
+    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
+        cache = cacheHome;
+    else if (std::string home = homeFolder(); !home.empty())
+        cache = home + "/.cache";
+    if (!cache.empty()) {
+        // The cache folder itself is made where it is missing, as the
+        // folders of the program's own in it.
+        cache = withoutTrailingSlash(cache);
+        const std::size_t slash = cache.rfind('/');
+        const std::string last = cache.substr(slash + 1);
+        std::string base = cache;
+        if (!last.empty() && last != "." && last != "..") {
+            base = slash == 0 ? "/" : cache.substr(0, slash);
+            parts.push_back({last, true, false});
+        }
+        parts.push_back({"tazmero", true, true});
+        if (!part.empty())
+            parts.push_back({part, true, true});
+        if (const int folder = openJudged(base, parts, ::geteuid(), problem); folder >= 0)
+            return folder;
+    }
+    // A cache folder that is no folder of the user's alone, or that another
+    // account could reach on its way, gives way to one in the user's own
+    // temporary folder.
+    std::error_code ignored;
+    std::string temporary = withoutTrailingSlash(std::filesystem::temp_directory_path(ignored).string());
+    std::string own;
+    if (!PrivateTemporaryFolder(temporary.empty() ? "/tmp" : temporary, own, problem))
+        return -1;
+    parts = {{"cache", true, true}};
+    if (!part.empty())
+        parts.push_back({part, true, true});
+    return openJudged(own, parts, ::geteuid(), problem);
+}
+
 std::string UserCacheFolder(const std::string& part) {
-    // Judged before anything is made in it: a link another account put at
-    // its name leads nowhere. A cache folder that is no folder of the
-    // user's alone gives way to one in the user's own temporary folder.
-    std::string folder = cacheBase();
-    if (folder.empty() || !PrivateFolderProblem(folder).empty()) {
-        std::error_code ignored;
-        std::string temporary = std::filesystem::temp_directory_path(ignored).string();
-        while (temporary.size() > 1 && temporary.back() == '/')
-            temporary.pop_back();
-        std::string own, problem;
-        if (!PrivateTemporaryFolder(temporary.empty() ? "/tmp" : temporary, own, problem))
-            return "";
-        folder = own + "/cache";
-        makeFolder(folder);
-        if (!PrivateFolderProblem(folder).empty())
-            return "";
-    }
-    if (!part.empty()) {
-        folder += "/" + part;
-        makeFolder(folder);
-    }
-    return PrivateFolderProblem(folder).empty() ? folder : std::string();
+    const int folder = OpenUserCacheFolder(part);
+    if (folder < 0)
+        return "";
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink(through(folder).c_str(), path, sizeof path);
+    ::close(folder);
+    return size > 0 && size < ssize_t(sizeof path) && path[0] == '/' ? std::string(path, size_t(size))
+                                                                     : std::string();
 }
 
 bool PrivatePath(const std::string& name, std::string& path, std::string& error) {
