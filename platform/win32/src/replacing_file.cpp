@@ -181,6 +181,14 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
                 ::unlinkat(held, hold_places::folderTokenName, 0);
             }
         }
+        // A folder of the user's own this try made and that holds nothing
+        // (its token could not be written: a full disk) goes, through its
+        // handle; anything else put at the name stays as it is.
+        struct stat made {};
+        if ((error == ENOSPC || error == EDQUOT) && held >= 0 && ::fstat(held, &made) == 0 &&
+            made.st_uid == ::geteuid() && (made.st_mode & 077) == 0 &&
+            hold_places::folderEntries(held) == 0)
+            removeHeldTemporary(folder, candidate, held);
         if (held >= 0)
             ::close(held);
         hold.unplan(candidate);
