@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "open_writes.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -462,10 +463,11 @@ bool removeHoldByToken(int folder, const std::string& name, const std::string& t
             continue;
         struct stat status {};
         const bool ours = ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
-                          readHold(held).token == token && stillNamed(folder, file, held);
+                          readHold(held).token == token;
+        const bool removed = ours && removeMadeFileAt(folder, file, held) == 0;
         ::close(held);
         if (ours)
-            return ::unlinkat(folder, file.c_str(), 0) == 0;
+            return removed;
     }
     return false;
 }
@@ -588,14 +590,12 @@ int takeOver(int folder, const std::string& file, const Found& found, bool* unre
         if (!found.elsewhere && !found.hold.token.empty())
             removeFoldersHolding(folder, stemOfHold(file), found.hold.token);
     }
-    int outcome = 0;
-    if (stillNamed(folder, file, held) && ::unlinkat(folder, file.c_str(), 0) != 0 &&
-        errno != ENOENT)
-        outcome = -1;
-    const int error = errno;
+    const int error = removeMadeFileAt(folder, file, held);
     ::close(held);
+    if (error == 0 || error == ENOENT || error == EEXIST)
+        return 0;
     errno = error;
-    return outcome;
+    return -1;
 }
 
 namespace {
@@ -656,8 +656,10 @@ int removeListed(const std::string& folderPath, const std::string& name, const s
             (hold.whole && hold.token == token) ||
             (!hold.whole && startsAsHold(text) && status.st_uid == ::geteuid()) ||
             (temporary && status.st_uid == ::geteuid() && holdBeside(folder, name.substr(0, at), token));
-        if (ours && stillNamed(folder, name, held))
-            outcome = ::unlinkat(folder, name.c_str(), 0) == 0 ? 1 : -1;
+        if (ours) {
+            const int error = removeMadeFileAt(folder, name, held);
+            outcome = error == 0 ? 1 : error == EEXIST || error == ENOENT ? 0 : -1;
+        }
     }
     if (held >= 0)
         ::close(held);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/user_only.h"
 
 namespace tzwin32 {
@@ -190,12 +191,12 @@ long long firstSeen(const Sighting& seen) {
     const std::string written = std::string(name) + ".new-" + std::to_string(::getpid()) + "-" +
                                 std::to_string(bootNanoseconds());
     const std::string text = clocks + "\n" + now + "\n" + std::to_string(known.second) + "\n";
-    const int out = ::openat(folder, written.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int out = makeFileAt(folder, written, O_WRONLY, 0600);
     if (out >= 0) {
         const bool whole = ::write(out, text.data(), text.size()) == ssize_t(text.size());
-        if (::close(out) != 0 || !whole || ::renameat(folder, written.c_str(), folder, name) != 0)
-            ::unlinkat(folder, written.c_str(), 0);
+        if (!whole || renameAt(folder, written, folder, name, true) != 0)
+            removeMadeFileAt(folder, written, out);
+        ::close(out);
     }
     ::close(folder);
     return known.second;
@@ -333,10 +334,14 @@ void forgetOldSightings() {
             (ours && (kept.clocks != clocks || now - kept.at > day)) ||
             (!kept.whole && kept.status.st_size == 0)) {
             // Only while the name still leads to the file judged.
-            struct stat named {};
-            if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                named.st_ino == kept.status.st_ino && named.st_dev == kept.status.st_dev)
-                ::unlinkat(folder, name.c_str(), 0);
+            const int judged =
+                ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat now {};
+            if (judged >= 0 && ::fstat(judged, &now) == 0 && now.st_ino == kept.status.st_ino &&
+                now.st_dev == kept.status.st_dev)
+                removeMadeFileAt(folder, name, judged);
+            if (judged >= 0)
+                ::close(judged);
         }
     }
     ::close(folder);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/user_only.h"
 
 namespace tzwin32::open_writes {
@@ -95,11 +96,7 @@ class List {
     // Removes the list, through the handle of the folder it was made in and
     // only where its name still leads to it.
     void drop() {
-        struct stat named {}, held{};
-        if (::fstatat(folder_, file_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            ::fstat(descriptor_, &held) == 0 && named.st_ino == held.st_ino &&
-            named.st_dev == held.st_dev)
-            ::unlinkat(folder_, file_.c_str(), 0);
+        removeMadeFileAt(folder_, file_, descriptor_);
         ::close(descriptor_);
         ::close(folder_);
         descriptor_ = folder_ = -1;
@@ -139,15 +136,15 @@ class List {
             }
             ::close(descriptor_);
         }
-        descriptor_ = ::openat(folder_, file_.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        descriptor_ = makeFileAt(folder_, file_, O_WRONLY | O_APPEND, 0600);
         if (descriptor_ >= 0 &&
             ::write(descriptor_, head.data(), head.size()) == ssize_t(head.size()))
             return true;
-        if (descriptor_ >= 0)
+        if (descriptor_ >= 0) {
             drop();
-        else
+        } else {
             ::close(folder_);
+        }
         descriptor_ = folder_ = -1;
         return false;
     }
@@ -250,10 +247,14 @@ Left readList(int folder, const std::string& file) {
 
 // Removes the list as it was read, where its name still leads to it.
 void dropList(int folder, const Left& left) {
-    struct stat named {};
-    if (::fstatat(folder, left.file.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        named.st_ino == left.status.st_ino && named.st_dev == left.status.st_dev)
-        ::unlinkat(folder, left.file.c_str(), 0);
+    const int read =
+        ::openat(folder, left.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat now {};
+    if (read >= 0 && ::fstat(read, &now) == 0 && now.st_ino == left.status.st_ino &&
+        now.st_dev == left.status.st_dev)
+        removeMadeFileAt(folder, left.file, read);
+    if (read >= 0)
+        ::close(read);
 }
 
 // The order names are removed in: every temporary before the holds (a

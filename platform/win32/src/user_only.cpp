@@ -1,5 +1,6 @@
 #include "tzwin32/user_only.h"
 
+#include "tzwin32/entries.h"
 #include "tzwin32/file_attributes.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -136,25 +138,10 @@ Others otherAccess(const std::string& path, const struct stat& info, uid_t owner
     return {};
 }
 
-// Makes the folder with mode 0700 when it is missing. One that is there is
-// left as it is, and any failure too: the check then says what is wrong.
-void makeFolder(const std::string& folder) {
-    ::mkdir(folder.c_str(), 0700);
-}
-
-// "tazmero" in the user's cache folder, made when missing; "" without a home.
-std::string cacheBase() {
-    std::string cache;
-    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
-        cache = cacheHome;
-    else if (std::string home = homeFolder(); !home.empty())
-        cache = home + "/.cache";
-    if (cache.empty())
-        return "";
-    makeFolder(cache);
-    makeFolder(cache + "/tazmero");
-    return cache + "/tazmero";
-}
+// "tazmero" in the user's cache folder, each made (0700) when missing and
+// opened part by part; "" without a home, or where a link another account
+// made, or a folder on the way others may rename in, leads there.
+std::string cacheBase();
 
 std::string fitsSockets(const std::string& folder) {
     if (folder.size() + 1 + kLongestName > kLongestSocketPath)
@@ -261,11 +248,28 @@ bool PrivateTemporaryFolder(const std::string& temporary, std::string& folder, s
         folder = found.front();
         return true;
     }
-    // A name nobody can take before us: mkdtemp makes it, mode 0700.
-    std::string pattern = base + "/tazmero-" + std::to_string(::geteuid()) + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    // A name nobody can know beforehand, mode 0700, made in the folder held.
+    const int held = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int made = held < 0 ? errno : EEXIST;
+    std::string pattern;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; held >= 0 && made == EEXIST && attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+            made = errno;
+            break;
+        }
+        std::string name = "tazmero-" + std::to_string(::geteuid()) + "-";
+        for (const unsigned char each : random)
+            name += letters[each % (sizeof letters - 1)];
+        made = makeFolderAt(held, name, 0700);
+        pattern = (base == "/" ? "/" : base + "/") + name;
+    }
+    if (held >= 0)
+        ::close(held);
+    if (made != 0) {
         error = "no folder of the user's own can be made in " + inQuotes(base) + ": " +
-                std::strerror(errno);
+                std::strerror(made);
         return false;
     }
     if (error = PrivateFolderProblem(pattern); !error.empty())
@@ -392,7 +396,7 @@ int openJudged(const std::string& path, const std::vector<Part>& made, uid_t own
         const std::string full = joined(here.where, name);
         int next = ::openat(here.descriptor, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && part && part->make) {
-            ::mkdirat(here.descriptor, name.c_str(), 0700);
+            makeFolderAt(here.descriptor, name, 0700);
             next = ::openat(here.descriptor, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
         struct stat entry {};
@@ -589,7 +593,8 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
         if (take(cache))
             return true;
     } else {
-        reasons.push_back("the user has no home folder");
+        reasons.push_back("the user has no cache folder that a link or a folder of another "
+                          "account does not lead to");
     }
 
     std::error_code ignored;
@@ -611,30 +616,67 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
     return false;
 }
 
-int OpenUserCacheFolder(const std::string& part) {
-    std::string problem;
-    std::vector<Part> parts;
+namespace {
+
+// The path a descriptor of this process holds, "" where /proc does not say.
+std::string heldPath(int folder) {
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink(through(folder).c_str(), path, sizeof path);
+    return size > 0 && size < ssize_t(sizeof path) && path[0] == '/' ? std::string(path, size_t(size))
+                                                                     : std::string();
+}
+
+// "tazmero" in $XDG_CACHE_HOME (or ~/.cache), with `more` in it, opened as
+// openJudged() does: the cache folder itself is made where it is missing,
+// as the folders of the program's own in it. -1 where there is none.
+int openCacheBase(std::vector<Part> more, std::string& problem) {
     std::string cache;
     if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
         cache = cacheHome;
     else if (std::string home = homeFolder(); !home.empty())
         cache = home + "/.cache";
-    if (!cache.empty()) {
-        // The cache folder itself is made where it is missing, as the
-        // folders of the program's own in it.
-        cache = withoutTrailingSlash(cache);
-        const std::size_t slash = cache.rfind('/');
-        const std::string last = cache.substr(slash + 1);
-        std::string base = cache;
-        if (!last.empty() && last != "." && last != "..") {
-            base = slash == 0 ? "/" : cache.substr(0, slash);
-            parts.push_back({last, true, false});
-        }
-        parts.push_back({"tazmero", true, true});
-        if (!part.empty())
-            parts.push_back({part, true, true});
-        if (const int folder = openJudged(base, parts, ::geteuid(), problem); folder >= 0)
+    if (cache.empty()) {
+        problem = "the user has no home folder";
+        return -1;
+    }
+    cache = withoutTrailingSlash(cache);
+    const std::size_t slash = cache.rfind('/');
+    const std::string last = cache.substr(slash + 1);
+    std::string base = cache;
+    std::vector<Part> parts;
+    if (!last.empty() && last != "." && last != "..") {
+        base = slash == 0 ? "/" : cache.substr(0, slash);
+        parts.push_back({last, true, false});
+    }
+    parts.push_back({"tazmero", true, !more.empty()});
+    parts.insert(parts.end(), more.begin(), more.end());
+    return openJudged(base, parts, ::geteuid(), problem);
+}
+
+std::string cacheBase() {
+    std::string problem;
+    const int folder = openCacheBase({}, problem);
+    if (folder < 0)
+        return "";
+    std::string path = heldPath(folder);
+    ::close(folder);
+    return path;
+}
+
+} // namespace
+
+int OpenUserCacheFolder(const std::string& part) {
+    std::string problem;
+    std::vector<Part> more;
+    if (!part.empty())
+        more.push_back({part, true, true});
+    if (const int folder = openCacheBase(more, problem); folder >= 0) {
+        // Nobody else may reach the folder the program keeps its records in.
+        struct stat info {};
+        if (!part.empty() || (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() &&
+                              otherAccess(through(folder), info, ::geteuid(), true).who.empty()))
             return folder;
+        ::close(folder);
     }
     // A cache folder that is no folder of the user's alone, or that another
     // account could reach on its way, gives way to one in the user's own
@@ -644,7 +686,7 @@ int OpenUserCacheFolder(const std::string& part) {
     std::string own;
     if (!PrivateTemporaryFolder(temporary.empty() ? "/tmp" : temporary, own, problem))
         return -1;
-    parts = {{"cache", true, true}};
+    std::vector<Part> parts = {{"cache", true, true}};
     if (!part.empty())
         parts.push_back({part, true, true});
     return openJudged(own, parts, ::geteuid(), problem);
@@ -654,11 +696,9 @@ std::string UserCacheFolder(const std::string& part) {
     const int folder = OpenUserCacheFolder(part);
     if (folder < 0)
         return "";
-    char path[PATH_MAX];
-    const ssize_t size = ::readlink(through(folder).c_str(), path, sizeof path);
+    std::string path = heldPath(folder);
     ::close(folder);
-    return size > 0 && size < ssize_t(sizeof path) && path[0] == '/' ? std::string(path, size_t(size))
-                                                                     : std::string();
+    return path;
 }
 
 bool PrivatePath(const std::string& name, std::string& path, std::string& error) {
@@ -714,8 +754,14 @@ int ListenPrivate(const std::string& path, std::string& error) {
     // Only the user can have put anything in the folder: a socket left by an
     // earlier run goes. Anything else at that name is the user's own and
     // stays; binding then fails and says so.
-    if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
-        ::unlink(path.c_str());
+    if (const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        held >= 0) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (struct stat info{}; ::fstatat(held, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISSOCK(info.st_mode))
+            removeFileAt(held, name);
+        ::close(held);
+    }
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 4) != 0) {
         error = "cannot listen at " + inQuotes(path) + ": " + std::strerror(errno);
