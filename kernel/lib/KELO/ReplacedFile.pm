@@ -243,6 +243,10 @@ sub reason_for {
     return 'the name is too long' if $!{ENAMETOOLONG};
     return 'the disk reported an error' if $!{EIO};
     return 'it is a program that is running' if $!{ETXTBSY};
+    # A share that refuses to replace or remove an open file (SMB).
+    return "the file system of '$folder' refused to replace it while it is open (device or resource busy), as an SMB share "
+      . 'does while any program has the file open; close it wherever it is open and try again'
+      if $!{EBUSY};
     return lcfirst("$!");
 }
 
@@ -363,13 +367,16 @@ sub new {
     }
     # The hidden folder is made and held by the C++ writer's code, with the
     # hold: named in the hold before it is made (a write that ends at any
-    # moment leaves nothing its hold does not name), the user's own (0700),
-    # which keeps the setgid bit the folder passes on (and so the group new
-    # files get there), and locked by the hold as earlier releases look for
-    # while the hold lasts.
+    # moment leaves nothing its hold does not name), taken only where its
+    # handle shows the user's own empty folder (one another account put at
+    # its name stays his), made the user's alone (0700), which keeps the
+    # setgid bit the folder passes on (and so the group new files get
+    # there), and locked by the hold as earlier releases look for while the
+    # hold lasts. What a translator makes in it by name gets no more than
+    # the replaced file's mode from the start.
     my $hidden = "\0" x 1024;
-    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'opaque', 'int' ], 'int' )
-      ->call( fileno($held), $hold, KELO::Native::buffer_address($hidden), 1024 );
+    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'string', 'opaque', 'int' ], 'int' )
+      ->call( fileno($held), $hold, $name, KELO::Native::buffer_address($hidden), 1024 );
     my $lock;
     if ( $made >= 0 && !open( $lock, '<&=', $made ) ) {
         my $error = $! + 0;

@@ -279,9 +279,15 @@ int makeDraft(int folder, const std::string& name, const std::string& content,
 
 void dropDraft(int folder, Draft& draft) {
     if (!draft.name.empty()) {
-        if (draft.descriptor >= 0 && stillNamed(folder, draft.name, draft.descriptor))
-            ::unlinkat(folder, draft.name.c_str(), 0);
-        open_writes::gone(folder, draft.name);
+        // Closed before it is removed: a share refuses to remove an open
+        // file (SMB through libsmbclient).
+        const bool named = draft.descriptor >= 0 && stillNamed(folder, draft.name, draft.descriptor);
+        if (draft.descriptor >= 0)
+            ::close(draft.descriptor);
+        draft.descriptor = -1;
+        // One that could not go stays listed, for the next start.
+        if (!named || ::unlinkat(folder, draft.name.c_str(), 0) == 0 || errno == ENOENT)
+            open_writes::gone(folder, draft.name);
     }
     if (draft.descriptor >= 0)
         ::close(draft.descriptor);
