@@ -80,24 +80,6 @@ PERL
     ($private) = $run->('');
     ok( defined $private && !-e $private, 'a folder left empty goes' );
 };
-my $root = KELO->keloObjectNew();
-my $name = $root->GetTmpFile();
-my ($private) = $name =~ m{\A(.*)/[^/]+\z};
-for my $file ( $name, "$private/kept.txt" ) { open( my $out, '>', $file ) or die "$file: $!"; print $out "x"; close $out }
-mkdir "$private/sub" or die;
-print "$private\n$name\n";
-PERL
-    my @out = `"$^X" -I"$kernel" -e '$script'`;
-    is( $?, 0, 'the process ended well' );
-    chomp( my ( $private, $name ) = @out );
-    ok( !-e $name, 'the scratch file it named is gone' );
-    ok( -e "$private/kept.txt" && -d "$private/sub", 'what it did not name stays, and so does the folder' );
-    unlink "$private/kept.txt";
-    rmdir "$private/sub";
-    rmdir $private;
-    @out = `"$^X" -I"$kernel" -e 'use KELO; \$KELO::InstallDir = \$ENV{TZ_STAGE_DIR}; my \$n = KELO->keloObjectNew()->GetTmpFile(); print \$n =~ s{/[^/]+\\z}{}r'`;
-    ok( @out && !-e $out[0], 'a folder left empty goes' );
-};
 
 subtest 'keloObjectDeleteFile' => sub {
     my $file = "$folder/delete.me";

@@ -20,7 +20,7 @@ struct Held {
     int fd;
 };
 
-bool exists(const std::filesystem::path& path) {
+bool present(const std::filesystem::path& path) {
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0;
 }
@@ -63,9 +63,9 @@ TEST_F(EntriesTest, AMadeFileIsRemovedOnlyWhereItsNameStillLeadsToIt) {
     std::filesystem::remove(folder / "work");
     std::filesystem::create_symlink(folder / "moved", folder / "work");
     EXPECT_EQ(tzwin32::removeMadeFileAt(held.fd, "work", made), EEXIST);
-    EXPECT_TRUE(exists(folder / "moved"));
+    EXPECT_TRUE(present(folder / "moved"));
     EXPECT_EQ(tzwin32::removeMadeFileAt(held.fd, "moved", made), 0);
-    EXPECT_FALSE(exists(folder / "moved"));
+    EXPECT_FALSE(present(folder / "moved"));
     ::close(made);
 }
 
@@ -78,7 +78,7 @@ TEST_F(EntriesTest, ARenameThatMayNotReplaceLeavesWhatIsThere) {
     EXPECT_EQ(read(path("from")), "new");
     EXPECT_EQ(tzwin32::renameAt(held.fd, "from", held.fd, "to", true), 0);
     EXPECT_EQ(read(path("to")), "new");
-    EXPECT_FALSE(exists(folder / "from"));
+    EXPECT_FALSE(present(folder / "from"));
     EXPECT_EQ(tzwin32::renameAt(held.fd, "to", held.fd, "free", false), 0);
     EXPECT_EQ(read(path("free")), "new");
 }
@@ -88,22 +88,22 @@ TEST_F(EntriesTest, PathFormsHoldTheFolderAndNeverFollowOrEmptyAFolder) {
     std::filesystem::create_symlink(folder / "target", folder / "link");
     // A link is removed itself; the file it leads to stays.
     EXPECT_EQ(tzwin32::removeFile(folder / "link"), 0);
-    EXPECT_FALSE(exists(folder / "link"));
+    EXPECT_FALSE(present(folder / "link"));
     EXPECT_EQ(read(path("target")), "mine");
     // A folder with something in it is not removed, and no file as a folder.
     EXPECT_EQ(tzwin32::makeFolders(folder / "a" / "b" / "c", 0700), 0);
     EXPECT_EQ(tzwin32::makeFolders(folder / "a" / "b" / "c", 0700), 0);
     EXPECT_EQ(tzwin32::makeFolder(folder / "a" / "b", 0700), EEXIST);
     EXPECT_EQ(tzwin32::removeEmptyFolder(folder / "a" / "b"), ENOTEMPTY);
-    EXPECT_TRUE(exists(folder / "a" / "b" / "c"));
+    EXPECT_TRUE(present(folder / "a" / "b" / "c"));
     EXPECT_EQ(tzwin32::removeFile(folder / "a"), EISDIR);
     EXPECT_EQ(tzwin32::makeFolders(folder / "target" / "sub", 0700), ENOTDIR);
     EXPECT_EQ(tzwin32::removeEmptyFolder(folder / "a" / "b" / "c"), 0);
-    EXPECT_FALSE(exists(folder / "a" / "b" / "c"));
+    EXPECT_FALSE(present(folder / "a" / "b" / "c"));
     // A missing folder on the way is said, nothing made.
     EXPECT_EQ(tzwin32::removeFile(folder / "none" / "x"), ENOENT);
     EXPECT_EQ(tzwin32::makeFolder(folder / "none" / "x", 0700), ENOENT);
-    EXPECT_FALSE(exists(folder / "none"));
+    EXPECT_FALSE(present(folder / "none"));
     write("x", "1");
     EXPECT_EQ(tzwin32::renameEntry(folder / "x", folder / "target", false), EEXIST);
     EXPECT_EQ(tzwin32::renameEntry(folder / "x", folder / "a" / "y", false), 0);
