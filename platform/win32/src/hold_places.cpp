@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "open_writes.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -286,7 +287,7 @@ void dropDraft(int folder, Draft& draft) {
             ::close(draft.descriptor);
         draft.descriptor = -1;
         // One that could not go stays listed, for the next start.
-        if (!named || ::unlinkat(folder, draft.name.c_str(), 0) == 0 || errno == ENOENT)
+        if (const int left = named ? removeFileAt(folder, draft.name) : 0; left == 0 || left == ENOENT)
             open_writes::gone(folder, draft.name);
     }
     if (draft.descriptor >= 0)

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/file_attributes.h"
 #include "tzwin32/file_kind.h"
 #include "tzwin32/held_folder.h"
@@ -179,6 +180,11 @@ class MoveWatch {
         }
         return moved ? name : std::string();
     }
+    // Forgets the moves seen so far: those the caller made itself among them.
+    void forget() {
+        read();
+        moves_.clear();
+    }
 
   private:
     void read() {
@@ -234,11 +240,11 @@ bool madeByUser(int held, hold_places::Look& look) {
 
 // Opens the folder just made at `name` in `folder` and takes it where it is
 // the user's own and empty. Another account that may rename entries there
-// may have moved it and put his own at its name meanwhile: his is left as it
-// is and goes back to where he had it, the user's is put back at its name
-// (where the watch saw where it went) and taken, a few times at most. The
-// folder's descriptor, or -1 with errno set; what the user made is not left
-// anywhere the watch saw it go.
+// may have moved it and put his own at its name meanwhile: where the watch
+// saw where the user's went, it goes from there (empty), his goes back to
+// that name, where he had it, and the folder is made again at its name, a
+// few times at most. The folder's descriptor, or -1 with errno set; nothing
+// the user made is left where the watch saw it go.
 int takeMadeFolder(int folder, const std::string& name, MoveWatch& watch,
                    hold_places::Look& look) {
     for (int round = 0; round < 4; ++round) {
@@ -254,34 +260,20 @@ int takeMadeFolder(int folder, const std::string& name, MoveWatch& watch,
             return -1;
         }
         const int moved = ::openat(folder, at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (moved < 0 || !madeByUser(moved, look)) {
-            if (moved >= 0)
-                ::close(moved);
-            errno = EEXIST;
-            return -1;
-        }
-        // The two exchanged: his entry goes back to its own name, and only
-        // where nothing stands at the name any more is the user's renamed.
-        if (::renameat2(folder, at.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0 &&
-            ::renameat2(folder, at.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
-            // Not to be put back (a file system without such renames): the
-            // user's empty folder goes from where it is.
-            if (hold_places::stillNamed(folder, at, moved))
-                ::unlinkat(folder, at.c_str(), AT_REMOVEDIR);
-            ::close(moved);
-            errno = EEXIST;
-            return -1;
-        }
-        ::close(moved);
-    }
-    // Moved again each time: the user's folder, wherever the watch saw it
-    // last, goes.
-    if (const std::string at = watch.follow(name); !at.empty()) {
-        const int moved = ::openat(folder, at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (moved >= 0 && madeByUser(moved, look) && hold_places::stillNamed(folder, at, moved))
-            ::unlinkat(folder, at.c_str(), AT_REMOVEDIR);
+        const bool own = moved >= 0 && madeByUser(moved, look) && hold_places::stillNamed(folder, at, moved);
         if (moved >= 0)
             ::close(moved);
+        if (!own || removeEmptyFolderAt(folder, at) != 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        // His, a folder at the user's name, back where he had it; then the
+        // user's own made again there.
+        if (held >= 0)
+            (void)renameAt(folder, name, folder, at, false);
+        watch.forget();
+        if (round == 3 || makeFolderAt(folder, name, 0700) != 0)
+            break;
     }
     errno = EEXIST;
     return -1;
@@ -333,8 +325,8 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name, const st
             return -EBADF;
         // Watched from before it is made: where it went, if it is moved.
         MoveWatch watch(folder);
-        if (::mkdirat(folder, candidate.c_str(), 0700) != 0) {
-            error = errno;
+        if (const int refused = makeFolderAt(folder, candidate, 0700); refused != 0) {
+            error = refused;
             hold.unplan(candidate);
             if (error == EEXIST)
                 continue;
@@ -348,10 +340,9 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name, const st
         int marked = -1;
         if (held >= 0) {
             keepToTheUser(held, limit);
-            marked = ::openat(held, hold_places::folderTokenName,
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            marked = makeFileAt(held, hold_places::folderTokenName, O_WRONLY, 0600);
             if (marked < 0)
-                error = errno;
+                error = -marked;
         }
         if (marked >= 0) {
             const bool written =
@@ -367,7 +358,8 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name, const st
                 }
                 removeHiddenFolder(folder, candidate, held);
             } else {
-                ::unlinkat(held, hold_places::folderTokenName, 0);
+                // In the user's own folder, which nobody else enters.
+                (void)removeFileAt(held, hold_places::folderTokenName);
             }
         }
         if (held >= 0)
@@ -417,17 +409,21 @@ std::string foundAt(int folder, int held) {
 } // namespace
 
 int removeHiddenFolder(int folder, const std::string& name, int held) {
-    // Moved by someone who may rename entries here (and his own put at its
-    // name, maybe): put back at its name first, his to where he had it, so
-    // that the user's goes and his stays his.
+    // Moved within the folder by someone who may rename entries here (and
+    // his own put at its name, maybe): the user's goes from where it is,
+    // found by its handle, and a folder of his at its name goes back there.
     if (!hold_places::stillNamed(folder, name, held)) {
         struct stat status {};
         const std::string at =
             ::fstat(held, &status) == 0 && S_ISDIR(status.st_mode) ? foundAt(folder, held) : "";
-        if (!at.empty() &&
-            ::renameat2(folder, at.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0 &&
-            ::renameat2(folder, at.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0)
-            return removeHeldTemporary(folder, at, held);
+        if (!at.empty()) {
+            const int error = removeHeldTemporary(folder, at, held);
+            struct stat his {};
+            if (error == 0 && ::fstatat(folder, name.c_str(), &his, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(his.st_mode))
+                (void)renameAt(folder, name, folder, at, false);
+            return error;
+        }
     }
     return removeHeldTemporary(folder, name, held);
 }
@@ -1127,7 +1123,7 @@ void ReplacingFile::discard() {
     if (!written.empty() && writtenInode_ != 0 &&
         ::fstatat(madeIn(), written.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_ino == writtenInode_ && now.st_dev == writtenDevice_)
-        ::unlinkat(madeIn(), written.c_str(), 0);
+        (void)removeFileAt(madeIn(), written);
     writtenInode_ = 0;
     removeTemporaryFolder();
     hold_.reset();

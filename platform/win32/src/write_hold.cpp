@@ -17,6 +17,7 @@
 
 #include "hold_places.h"
 #include "open_writes.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 
 namespace tzwin32 {
@@ -142,7 +143,7 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
     const bool named = stillNamed(folder, draft.name, draft.descriptor);
     ::close(draft.descriptor);
     draft.descriptor = made;
-    if (!named || ::unlinkat(folder, draft.name.c_str(), 0) == 0 || errno == ENOENT)
+    if (const int left = named ? removeFileAt(folder, draft.name) : 0; left == 0 || left == ENOENT)
         open_writes::gone(folder, draft.name);
     draft.name.clear();
     return 0;
@@ -468,8 +469,7 @@ std::string WriteHold::release() {
             if (mine) {
                 ::close(descriptor_);
                 descriptor_ = -1;
-                if (::unlinkat(folder_, file_.c_str(), 0) != 0)
-                    error = errno;
+                error = removeFileAt(folder_, file_);
             }
         }
         if (error != 0)

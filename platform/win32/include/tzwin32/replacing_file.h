@@ -223,9 +223,9 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name,
 
 // Removes the hidden folder `name` in the folder held as `folder`, held as
 // `held` by the write that made it, as removeHeldTemporary() does; where
-// someone moved it within the folder, it is found there by its handle and
-// put back at its name first (what he put at that name goes back where it
-// was). 0, or the errno value that kept it there.
+// someone moved it within the folder, it goes from where its handle finds
+// it, and a folder he put at its name goes back there. 0, or the errno
+// value that kept it there.
 int removeHiddenFolder(int folder, const std::string& name, int held);
 
 // Removes the temporary that a write of `target` left when its process
