@@ -33,18 +33,6 @@ make_homes "$alice" "$bob"
 mkdir -m 2770 "$base/lab"
 chown "root:$lab" "$base/lab"
 
-# write WHO FILE TEXT: alice's whole write, by one of the writers.
-write() {
-    case "$1" in
-    cxx) as "$alice" "$writer" write "$2" "$3" ;;
-    named) as "$alice" "$writer" named "$2" "$3" ;;
-    kernel)
-        kernel_write_command "$2" "$3"
-        as "$alice" "${command[@]}"
-        ;;
-    esac
-}
-
 for who in cxx named kernel; do
     rm -rf "$base/lab/"* "$base/lab/".[!.]* "$base/stash" "$base/stop"
     mkdir -m 0700 "$base/stash"
@@ -60,7 +48,7 @@ for who in cxx named kernel; do
     [ "$who" = kernel ] && rounds=20
     landed=0
     for round in $(seq "$rounds"); do
-        if write "$who" "$file" "her result $round" 2>"$base/err"; then
+        if one_write "$who" "$file" "her result $round" as "$alice" 2>"$base/err"; then
             landed=$((landed + 1))
             [ "$(cat "$file")" = "her result $round" ] ||
                 fail "$who: round $round: the result holds '$(cat "$file")'"

@@ -109,17 +109,6 @@ if ! ls "$share" >/dev/null 2>&1; then
     exit 77
 fi
 
-# write WHO FILE TEXT: one whole write, by one of the writers.
-write() {
-    case "$1" in
-    cxx) "$writer" write "$2" "$3" ;;
-    named) "$writer" named "$2" "$3" ;;
-    kernel)
-        kernel_write_command "$2" "$3"
-        "${command[@]}"
-        ;;
-    esac
-}
 # beside FOLDER: what stands in FOLDER besides its files (holds, temporaries).
 beside() { ls -A "$1" | grep '^\.' || true; }
 
@@ -131,7 +120,7 @@ for place in "" made; do
     before=$failures
     for who in cxx named kernel; do
         for text in "new $who" "replaced $who"; do
-            write "$who" "$point/rec-$who.txt" "$text" 2>"$base/err" ||
+            one_write "$who" "$point/rec-$who.txt" "$text" 2>"$base/err" ||
                 fail "$kind: the $who writer's '$text' failed: $(cat "$base/err")"
             [ "$(cat "$backing/rec-$who.txt" 2>/dev/null)" = "$text" ] ||
                 fail "$kind: the $who writer's file holds '$(cat "$backing/rec-$who.txt" 2>/dev/null)', not '$text'"
@@ -146,7 +135,7 @@ before=$failures
 for who in cxx named kernel; do
     echo "kept $who" >"$base/backing/open-$who.txt"
     exec 3<"$share/open-$who.txt"
-    if write "$who" "$share/open-$who.txt" "new" 2>"$base/err"; then
+    if one_write "$who" "$share/open-$who.txt" "new" 2>"$base/err"; then
         # A share that lets it be replaced after all is no failure.
         echo "a file held open: the $who writer replaced it (the share allowed it)"
     else
