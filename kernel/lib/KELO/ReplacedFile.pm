@@ -541,7 +541,7 @@ sub commit {
         my $file = "$folder/$entry";
         my $into = "$reach/$entry";
         push @notices, _keep_owners( $file, $into, "$self->{place}/$entry" );
-        rename( $file, $into ) or $self->fail_by( $! + 0 );
+        _renamed( $file, $into ) or $self->fail_by( $! + 0 );
     }
     if ( my $failure = $self->{failure} ) {
         $self->discard;
@@ -552,6 +552,20 @@ sub commit {
     my $left = $self->_forget;
     push @notices, "$self->{path} was written, but $_." for grep { defined } $kept, $left;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
+}
+
+# Renames $file to $into; where the disk answers that the file is busy, a
+# few times more for a moment: a share that refuses to rename an open file
+# (SMB through libsmbclient, under FUSE) may learn that the writer's last
+# handle closed only after the close returned. False, with $!, where not.
+sub _renamed {
+    my ( $file, $into ) = @_;
+    for my $wait ( 0.005, 0.01, 0.02, 0.04, 0.08, 0.16, 0.32, 0.64 ) {
+        return 1 if rename( $file, $into );
+        return 0 unless $!{EBUSY};
+        select( undef, undef, undef, $wait );
+    }
+    return rename( $file, $into ) ? 1 : 0;
 }
 
 # Gives $file, about to replace $place (shown as $shown), the group (and

@@ -292,7 +292,10 @@ void keepToTheUser(int held, std::optional<mode_t> mode) {
         return;
     (void)::fremovexattr(held, "system.posix_acl_access");
     (void)::fremovexattr(held, "system.posix_acl_default");
-    (void)::fchmod(held, 0700 | (status.st_mode & S_ISGID));
+    // Only where it is needed: a change of mode by one who is no member of
+    // the folder's group takes the set-group-ID bit away.
+    if ((status.st_mode & 0777) != 0700)
+        (void)::fchmod(held, 0700 | (status.st_mode & S_ISGID));
     if (!mode)
         return;
     // Set through the handle's own name in /proc: the library sets a
@@ -605,8 +608,9 @@ int placeFinished(const fs::path& written, const HeldFolder& place, bool own) {
     if (::fstatat(from.folder(), from.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameEntry(now, finished))
         return ESTALE;
-    if (::renameat(from.folder(), from.name().c_str(), place.folder(), place.name().c_str()) != 0)
-        return errno;
+    if (const int refused = hold_places::whileBusy(
+            [&] { return renameAt(from.folder(), from.name(), place.folder(), place.name(), true); }))
+        return refused;
     // The rename is done; a folder that cannot be flushed changes nothing of it.
     syncHeldFolder(place.folder());
     return 0;
@@ -1015,8 +1019,9 @@ bool ReplacingFile::commit() {
             failRename(errno);
         else if (now.st_ino != writtenInode_ || now.st_dev != writtenDevice_)
             fail(ESTALE);
-        else if (::renameat(madeIn(), from.c_str(), place_.folder(), place_.name().c_str()) != 0)
-            failRename(errno);
+        else if (const int refused = hold_places::whileBusy(
+                     [&] { return renameAt(madeIn(), from, place_.folder(), place_.name(), true); }))
+            failRename(refused);
         else
             // The rename is done; a folder that cannot be flushed changes nothing of it.
             syncHeldFolder(place_.folder());
@@ -1123,7 +1128,7 @@ void ReplacingFile::discard() {
     if (!written.empty() && writtenInode_ != 0 &&
         ::fstatat(madeIn(), written.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_ino == writtenInode_ && now.st_dev == writtenDevice_)
-        (void)removeFileAt(madeIn(), written);
+        (void)hold_places::whileBusy([&] { return removeFileAt(madeIn(), written); });
     writtenInode_ = 0;
     removeTemporaryFolder();
     hold_.reset();

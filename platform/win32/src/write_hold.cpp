@@ -143,7 +143,8 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
     const bool named = stillNamed(folder, draft.name, draft.descriptor);
     ::close(draft.descriptor);
     draft.descriptor = made;
-    if (const int left = named ? removeFileAt(folder, draft.name) : 0; left == 0 || left == ENOENT)
+    if (const int left = named ? whileBusy([&] { return removeFileAt(folder, draft.name); }) : 0;
+        left == 0 || left == ENOENT)
         open_writes::gone(folder, draft.name);
     draft.name.clear();
     return 0;
@@ -469,7 +470,7 @@ std::string WriteHold::release() {
             if (mine) {
                 ::close(descriptor_);
                 descriptor_ = -1;
-                error = removeFileAt(folder_, file_);
+                error = whileBusy([&] { return removeFileAt(folder_, file_); });
             }
         }
         if (error != 0)
