@@ -243,6 +243,10 @@ sub reason_for {
     return 'the name is too long' if $!{ENAMETOOLONG};
     return 'the disk reported an error' if $!{EIO};
     return 'it is a program that is running' if $!{ETXTBSY};
+    # A share that refuses to replace or remove an open file (SMB).
+    return "the file system of '$folder' refused to replace it while it is open (device or resource busy), as an SMB share "
+      . 'does while any program has the file open; close it wherever it is open and try again'
+      if $!{EBUSY};
     return lcfirst("$!");
 }
 
@@ -363,13 +367,16 @@ sub new {
     }
     # The hidden folder is made and held by the C++ writer's code, with the
     # hold: named in the hold before it is made (a write that ends at any
-    # moment leaves nothing its hold does not name), the user's own (0700),
-    # which keeps the setgid bit the folder passes on (and so the group new
-    # files get there), and locked by the hold as earlier releases look for
-    # while the hold lasts.
+    # moment leaves nothing its hold does not name), taken only where its
+    # handle shows the user's own empty folder (one another account put at
+    # its name stays his), made the user's alone (0700), which keeps the
+    # setgid bit the folder passes on (and so the group new files get
+    # there), and locked by the hold as earlier releases look for while the
+    # hold lasts. What a translator makes in it by name gets no more than
+    # the replaced file's mode from the start.
     my $hidden = "\0" x 1024;
-    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'opaque', 'int' ], 'int' )
-      ->call( fileno($held), $hold, KELO::Native::buffer_address($hidden), 1024 );
+    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'string', 'opaque', 'int' ], 'int' )
+      ->call( fileno($held), $hold, $name, KELO::Native::buffer_address($hidden), 1024 );
     my $lock;
     if ( $made >= 0 && !open( $lock, '<&=', $made ) ) {
         my $error = $! + 0;
@@ -534,7 +541,7 @@ sub commit {
         my $file = "$folder/$entry";
         my $into = "$reach/$entry";
         push @notices, _keep_owners( $file, $into, "$self->{place}/$entry" );
-        rename( $file, $into ) or $self->fail_by( $! + 0 );
+        _renamed( $file, $into ) or $self->fail_by( $! + 0 );
     }
     if ( my $failure = $self->{failure} ) {
         $self->discard;
@@ -545,6 +552,20 @@ sub commit {
     my $left = $self->_forget;
     push @notices, "$self->{path} was written, but $_." for grep { defined } $kept, $left;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
+}
+
+# Renames $file to $into; where the disk answers that the file is busy, a
+# few times more for a moment: a share that refuses to rename an open file
+# (SMB through libsmbclient, under FUSE) may learn that the writer's last
+# handle closed only after the close returned. False, with $!, where not.
+sub _renamed {
+    my ( $file, $into ) = @_;
+    for my $wait ( 0.005, 0.01, 0.02, 0.04, 0.08, 0.16, 0.32, 0.64 ) {
+        return 1 if rename( $file, $into );
+        return 0 unless $!{EBUSY};
+        select( undef, undef, undef, $wait );
+    }
+    return rename( $file, $into ) ? 1 : 0;
 }
 
 # Gives $file, about to replace $place (shown as $shown), the group (and
