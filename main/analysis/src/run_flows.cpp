@@ -192,8 +192,20 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     // file it replaces, where its disk holds that.
     if (const int failure = held.putFinishedInPlace(running)) {
         fs::remove(running, error);
+        // Files the format writes beside the result (an MDAS ID file) that
+        // took their names before the result failed are the new ones now:
+        // the user hears that the old result no longer goes with them.
+        std::string beside;
+        for (const std::string& name : held.placedBeside())
+            beside += (beside.empty() ? "'" : " and '") + (target.parent_path() / name).string() + "'";
+        const bool one = held.placedBeside().size() == 1;
+        if (!beside.empty())
+            beside = ". The file" + std::string(one ? "" : "s") + " written beside it, " + beside +
+                     (one ? ", was" : ", were") + " already put in place: the old " + file +
+                     " no longer goes with " + (one ? "it" : "them") +
+                     ", and it is refused when read until it is written again";
         s.messageBox("Cannot write the result to " + file + ": " +
-                     tzwin32::describeWriteFailure(failure, file));
+                     tzwin32::describeWriteFailure(failure, file) + beside);
         objects::runs::noteUnwritten(file);
         return false;
     }
