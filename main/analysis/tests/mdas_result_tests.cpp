@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <map>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -122,25 +123,25 @@ TEST_F(MdasResults, AnAnalysisResultInMdasHoldsTheValuesOfItsQufResult) {
 
 // ---- A run stopped at each step of putting the pair in place ---------------------------------
 
-// The program runs a script that filters the example recording into `result`
-// (a Filter of cutoff 0.3), with a fault at one rename or flush
-// (TZ_RENAME_FAULTS): what it printed, and whether it stopped there (then it
-// was killed).
+// The program runs a script that writes the example recording into `result`
+// (`writer`: a Filter of cutoff 0.3, or WriteFile as MDAS), with a fault at
+// one rename or flush (TZ_RENAME_FAULTS): what it printed, and whether it
+// stopped there (then it was killed).
 struct ChildRun {
     bool stopped = false;
     int status = 0;
     std::string out, err;
 };
 
-ChildRun runProgram(const fs::path& home, const fs::path& result, const std::string& fault,
-                    const std::string& suffix) {
+ChildRun runProgram(const fs::path& home, const std::string& writer, const fs::path& result,
+                    const std::string& fault, const std::string& suffix) {
     ChildRun run;
     fs::create_directories(home);
-    const fs::path script = home / "filter.bas";
+    const fs::path script = home / "write.bas";
     writeBytes(script, "Sub Main()\r\n"
-                       "    Dim f As New Filter\r\n"
+                       "    Dim f As New " + writer + "\r\n" +
+                       (writer == "Filter" ? "    f.Cutoff1 = 0.3\r\n" : "    f.OutputType = wfMDAS\r\n") +
                        "    f.Channels.AddFile \"" + exampleFile() + "\"\r\n"
-                       "    f.Cutoff1 = 0.3\r\n"
                        "    f.Output = \"" + result.string() + "\"\r\n"
                        "    Debug.Print \"ran: \" & f.Run()\r\n"
                        "End Sub\r\n");
@@ -217,35 +218,46 @@ std::vector<double> allValues(const std::string& path) {
     return values;
 }
 
-// A Filter result over an older one (cutoff 0.1), the program stopped
-// (killed) or failed (EIO) at each step of putting the new ID and data
-// files in place: the result reads as the old one, the new one, or is
-// refused naming both files; never the new ID file's count of the old data.
-// A run that failed says which.
+// A Filter result, and a WriteFile save, over an older result (a Filter of
+// cutoff 0.1), the program stopped (killed) or failed (EIO) at each step of
+// putting the new ID and data files in place: the result reads as the old
+// one, the new one, or is refused naming both files; never the new ID
+// file's count of the old data. A run that failed says which.
 TEST_F(MdasResults, ARunStoppedWhilePuttingThePairInPlaceLeavesOldNewOrRefused) {
     enum Outcome { Old, New, Refused };
     const struct Case {
+        const char* writer;
         const char* what;
         const char* fault;
         const char* suffix;
         Outcome outcome;
     } cases[] = {
-        {"the data file's flush fails", "fsync-eio", "RUN1.TH", Old},
-        {"the ID file's rename fails", "rename-eio", ".ID", Old},
-        {"killed before the ID file's rename", "rename-stop", ".ID", Old},
-        {"killed between the two renames", "rename-stopped", ".ID", Refused},
-        {"the data file's rename fails", "rename-eio", ".TH", Refused},
-        {"killed after the data file's rename", "rename-stopped", ".TH", New},
-        {"no fault", "", "", New},
+        {"Filter", "the data file's flush fails", "fsync-eio", "RUN1.TH", Old},
+        {"Filter", "the ID file's rename fails", "rename-eio", ".ID", Old},
+        {"Filter", "killed before the ID file's rename", "rename-stop", ".ID", Old},
+        {"Filter", "killed between the two renames", "rename-stopped", ".ID", Refused},
+        {"Filter", "the data file's rename fails", "rename-eio", ".TH", Refused},
+        {"Filter", "killed after the data file's rename", "rename-stopped", ".TH", New},
+        {"Filter", "no fault", "", "", New},
+        {"WriteFile", "the ID file's rename fails", "rename-eio", ".ID", Old},
+        {"WriteFile", "killed between the two renames", "rename-stopped", ".ID", Refused},
+        {"WriteFile", "the data file's rename fails", "rename-eio", ".TH", Refused},
+        {"WriteFile", "no fault", "", "", New},
     };
-    // The new result, as a run without a fault writes it.
-    const fs::path reference = folder("reference") / "RUN1.TH";
-    ASSERT_TRUE(runInto("Filter", {{"Cutoff1", vb::Variant(0.3)}}, reference.string(), 4));
-    const std::vector<double> newValues = allValues(reference.string());
-    ASSERT_FALSE(newValues.empty());
+    // The new results, as runs without a fault write them.
+    std::map<std::string, std::vector<double>> newValuesOf;
+    for (const auto& [writer, settings] :
+         {std::pair<std::string, std::vector<Setting>>{"Filter", {{"Cutoff1", vb::Variant(0.3)}}},
+          {"WriteFile", {{"OutputType", vb::Variant(std::string("MDAS"))}}}}) {
+        const fs::path reference = folder("reference" + writer) / "RUN1.TH";
+        ASSERT_TRUE(runInto(writer, settings, reference.string(), 4)) << writer;
+        newValuesOf[writer] = allValues(reference.string());
+        ASSERT_FALSE(newValuesOf[writer].empty()) << writer;
+    }
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.writer) + ", " + c.what);
+        const std::vector<double>& newValues = newValuesOf[c.writer];
         const fs::path dir = folder("case" + std::to_string(++n));
         const fs::path result = dir / "RUN1.TH", id = dir / "RUN1.ID";
         ASSERT_TRUE(runInto("Filter", {{"Cutoff1", vb::Variant(0.1)}}, result.string(), 4));
@@ -253,7 +265,8 @@ TEST_F(MdasResults, ARunStoppedWhilePuttingThePairInPlaceLeavesOldNewOrRefused) 
         ASSERT_FALSE(oldValues.empty());
         const std::string oldData = readBytes(result), oldId = readBytes(id);
 
-        const ChildRun run = runProgram(home / ("program" + std::to_string(n)), result, c.fault, c.suffix);
+        const ChildRun run =
+            runProgram(home / ("program" + std::to_string(n)), c.writer, result, c.fault, c.suffix);
         const bool killed = std::string(c.fault).find("stop") != std::string::npos;
         ASSERT_EQ(run.stopped, killed) << run.out << run.err;
         if (!killed) {
