@@ -86,7 +86,7 @@ case="a Filter's channels into an MDAS file"
 bas "$home/case.bas" 'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
     'f.Order = 4: f.Cutoff1 = 0.2' "f.Channels.AddFile \"$stage/Examples/StrainGaugeRecording.quf\"" \
     "f.Output = \"$home/files/RUN1.TH\"" 'Debug.Print "filter " & f.Run()' \
-    'Dim back As New ChannelsCollection' "back.AddFile \"$home/files/RUN1.TH\"" \
+    'Dim back As New ChannelsCollection' 'back.Init' "back.AddFile \"$home/files/RUN1.TH\"" \
     'Debug.Print "read " & back.Count'
 "$program" /Q "/S$home/case.bas" /X >"$home/out" 2>"$home/err" || fail "the run failed"
 grep -qx "filter True" "$home/out" || fail "the Filter failed"
