@@ -536,12 +536,22 @@ sub commit {
         ( open( $handle, '<', "$folder/$entry" ) && $handle->sync && close($handle) ) or $self->fail_by( $! + 0 );
     }
     # From the hidden folder into the file's folder, each through its handle.
+    my @placed;
     for my $entry ( @companions, $name ) {
         last if $self->{failure};
         my $file = "$folder/$entry";
         my $into = "$reach/$entry";
         push @notices, _keep_owners( $file, $into, "$self->{place}/$entry" );
-        _renamed( $file, $into ) or $self->fail_by( $! + 0 );
+        _renamed( $file, $into ) ? push( @placed, $entry ) : $self->fail_by( $! + 0 );
+    }
+    # The file itself failed after files beside it took their names: those
+    # are the new ones now, beside the old file, and the user hears that the
+    # old result is no longer what lies there.
+    if ( $self->{failure} && @placed ) {
+        my $beside = join ' and ', map {"'$self->{place}/$_'"} @placed;
+        $self->{failure} .= ". " . ( @placed == 1 ? 'The file' : 'The files' ) . " written beside it, $beside, "
+          . ( @placed == 1 ? 'was' : 'were' ) . " already put in place: the old $self->{path} no longer goes with "
+          . ( @placed == 1 ? 'it' : 'them' ) . ', and it is refused when read until it is written again';
     }
     if ( my $failure = $self->{failure} ) {
         $self->discard;

@@ -7,10 +7,9 @@
 #   WriteFile.Run, no channels    the run did not run, and why
 #   AddFile on a plot's channels  an error the script sees
 #   XMLDoc.NewNode of no XML name an error the script sees, no file saved
-#   a Filter's channels into MDAS   the channel refused, said once, naming the
-#                                 result, nothing written; a name MDAS cannot
-#                                 take: the name that would serve is in the
-#                                 result's folder
+#   a Filter's channels into MDAS   written, all four read back, nothing else
+#                                 left; a name MDAS cannot take: the name
+#                                 that would serve is in the result's folder
 #   a workspace not saved         the run fails, saying why
 set -euo pipefail
 stage="$1"
@@ -80,18 +79,21 @@ for name in 'x<y' 'a b' 'um/m'; do
     [ ! -e "$home/files/doc.xml" ] || fail "the document was saved"
 done
 
-# An MDAS file takes all its channels before any value; a Filter writes its
-# channels one after the other.
+# A Filter writes its channels one after the other: an MDAS file takes them
+# all, laid out in scans at its close, and nothing else is left.
 rm -f "$home/files/RUN1.TH" "$home/files/RUN1.ID"
-words="to '$home/files/RUN1.TH': an MDAS file keeps the values of all its channels together"
-run "a Filter's channels into an MDAS file" 1 "$words" \
-    'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
+case="a Filter's channels into an MDAS file"
+bas "$home/case.bas" 'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
     'f.Order = 4: f.Cutoff1 = 0.2' "f.Channels.AddFile \"$stage/Examples/StrainGaugeRecording.quf\"" \
-    "f.Output = \"$home/files/RUN1.TH\"" 'Debug.Print "filter " & f.Run()'
-grep -qx "filter False" "$home/out" || fail "the Filter did not fail"
-[ "$(grep -cF -- "$words" "$home/err")" -eq 1 ] || fail "the refusal was not said once"
-! grep -qE -- 'Could not write results|/proc/self/fd' "$home/err" || fail "a second line or a hidden path was told"
-[ -z "$(ls -A "$home/files" | grep -E 'RUN1|writing|hold')" ] || fail "left: $(ls -A "$home/files")"
+    "f.Output = \"$home/files/RUN1.TH\"" 'Debug.Print "filter " & f.Run()' \
+    'Dim back As New ChannelsCollection' 'back.Init' "back.AddFile \"$home/files/RUN1.TH\"" \
+    'Debug.Print "read " & back.Count'
+"$program" /Q "/S$home/case.bas" /X >"$home/out" 2>"$home/err" || fail "the run failed"
+grep -qx "filter True" "$home/out" || fail "the Filter failed"
+grep -qx "read 4" "$home/out" || fail "the result was not read back whole"
+! grep -qE -- "$raw|/proc/self/fd" "$home/out" "$home/err" || fail "a raw line or a hidden path was told"
+[ "$(ls -A "$home/files" | grep -E 'RUN1|writing|hold' | tr '\n' ' ')" = "RUN1.ID RUN1.TH " ] ||
+    fail "left: $(ls -A "$home/files")"
 run "a Filter into a name MDAS cannot take" 1 "$home/files/RUN_1.TH would serve." \
     'Dim f As New Filter' "f.Channels.AddFile \"$recording\"" "f.Output = \"$home/files/RUN-1.TH\"" \
     'Debug.Print "filter " & f.Run()'

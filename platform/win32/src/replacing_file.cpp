@@ -1089,6 +1089,7 @@ int ReplacingFile::putFinishedInPlace(const fs::path& written) {
                                     false);
             if (failure != 0)
                 break;
+            placedBeside_.push_back(companion);
         }
     if (failure == 0)
         failure = placeFinished(written, place_, hold_ && hold_->held());
