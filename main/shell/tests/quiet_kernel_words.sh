@@ -11,6 +11,11 @@
 #                                 result, nothing written; a name MDAS cannot
 #                                 take: the name that would serve is in the
 #                                 result's folder
+#   a zero-phase Filter whose temporary the disk cannot take
+#                                 the run fails, saying why, as a plain
+#                                 Filter's does
+#   SaveChannelsToASCII of no channels
+#                                 False, said why, the run fails, no file
 #   a workspace not saved         the run fails, saying why
 set -euo pipefail
 stage="$1"
@@ -96,6 +101,31 @@ run "a Filter into a name MDAS cannot take" 1 "$home/files/RUN_1.TH would serve.
     'Dim f As New Filter' "f.Channels.AddFile \"$recording\"" "f.Output = \"$home/files/RUN-1.TH\"" \
     'Debug.Print "filter " & f.Run()'
 ! grep -qE -- '/proc/self/fd' "$home/err" || fail "a hidden path was told"
+
+# The zero-phase Filter's scratch folder on a disk too small for its forward
+# result (4 bytes a point of a recording of 10,000).
+scratch="$home/Documents/Kavro/Tazmero/Tmp"
+mkdir -p "$scratch"
+if mount -t tmpfs -o size=4k,mode=700 tmpfs "$scratch" 2>/dev/null; then
+    run "a zero-phase Filter whose temporary cannot be written" 1 \
+        "Cannot write the temporary file of zero-phase filtering in '$scratch': the disk is full" \
+        'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
+        'f.Order = 4: f.Cutoff1 = 0.2: f.ZeroPhase = True' \
+        "f.Channels.AddFile \"$stage/Examples/StrainGaugeRecording.quf\"" \
+        "f.Output = \"$home/files/zero.quf\"" 'Debug.Print "filter " & f.Run()'
+    umount "$scratch"
+    grep -qx "filter False" "$home/out" || fail "the Filter did not fail"
+    [ ! -e "$home/files/zero.quf" ] || fail "a result was written"
+else
+    echo "quiet kernel words: the zero-phase Filter's full scratch disk is not tried: no tmpfs can be mounted here" >&2
+fi
+
+run "SaveChannelsToASCII of no channels" 1 \
+    "No channels selected! $home/files/none.txt was not written: the collection holds no channel." \
+    'Dim cl As New ChannelsCollection' 'cl.Init' \
+    "Debug.Print \"saved \" & SaveChannelsToASCII(cl, \"$home/files/none.txt\", False)"
+grep -qx "saved False" "$home/out" || fail "SaveChannelsToASCII did not answer False"
+[ ! -e "$home/files/none.txt" ] || fail "a file was written"
 
 # The workspace file is larger than the files the run may write.
 size=$(($(stat -c %s "$workspace") / 1024))
