@@ -16,9 +16,15 @@
 #                                 Filter's does
 #   SaveChannelsToASCII of no channels
 #                                 False, said why, the run fails, no file
+#   a channel file whose share vanished while it was written
+#                                 the run fails; the words name the file the
+#                                 script gave, not the handle it was reached
+#                                 by; the old recording stays
 #   a workspace not saved         the run fails, saying why
+#   quiet_kernel_words.sh <stage> [<testfs program>]
 set -euo pipefail
 stage="$1"
+testfs="${2:-}"
 # shellcheck source=run_helpers.sh
 source "$(dirname "$0")/run_helpers.sh"
 
@@ -126,6 +132,33 @@ run "SaveChannelsToASCII of no channels" 1 \
     "Debug.Print \"saved \" & SaveChannelsToASCII(cl, \"$home/files/none.txt\", False)"
 grep -qx "saved False" "$home/out" || fail "SaveChannelsToASCII did not answer False"
 [ ! -e "$home/files/none.txt" ] || fail "a file was written"
+
+# A share whose server ends (the test file system, started here and ended by
+# the script) while a channel file on it is written.
+if [ -z "$testfs" ] || [ ! -x "$testfs" ] || [ "$(id -u)" -ne 0 ] || [ ! -w /dev/fuse ]; then
+    echo "quiet kernel words: the vanishing share is not tried: it needs the test file system, root and /dev/fuse" >&2
+else
+    mkdir -p "$home/backing" "$home/share"
+    printf 'the old recording' >"$home/backing/z.quf"
+    "$testfs" "$home/backing" "$home/share" -o flock=local -f 2>/dev/null &
+    server=$!
+    for _ in $(seq 100); do mountpoint -q "$home/share" && break; sleep 0.1; done
+    if mountpoint -q "$home/share"; then
+        run "a channel file whose share vanished" 1 \
+            "Cannot write $home/share/z.quf: transport endpoint is not connected" \
+            'Dim cc As New ChannelsCollection, c As Object, v(0 To 999) As Double, k As Long' \
+            'cc.Init' 'cc.AddNew "TIMHIS", 2' 'Set c = cc.Item(1)' 'c.ChanName = "W": c.SampleRate = 100' \
+            "c.NewWriteHeader \"$home/share/z.quf\", whWrite" 'For k = 1 To 10: c.PutDoubleBuffer v, 1000: Next k' \
+            "Shell \"kill $server\"" 'Application.Sleep 500' 'For k = 1 To 10: c.PutDoubleBuffer v, 1000: Next k'
+        ! grep -qF "/proc/self/fd" "$home/err" || fail "the words name the handle the file was reached by"
+        [ "$(cat "$home/backing/z.quf")" = "the old recording" ] || fail "the old recording was not kept"
+    else
+        echo "quiet kernel words: the vanishing share is not tried: the test file system could not be mounted" >&2
+    fi
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    umount -l "$home/share" 2>/dev/null || true
+fi
 
 # The workspace file is larger than the files the run may write.
 size=$(($(stat -c %s "$workspace") / 1024))
