@@ -453,7 +453,11 @@ sub failure { return $_[0]{failure} }
 # took it along; a name swapped by someone else leads elsewhere).
 sub _inside {
     my ($self) = @_;
-    return _through( $self->{lock} ) // $self->{folder};
+    my $short = _through( $self->{lock} );
+    # Kept for the messages of writers given it: once the disk is gone (a
+    # share unmounted) the handle no longer shows what it held.
+    $self->{inside} = $short if defined $short;
+    return $short // $self->{folder};
 }
 
 # Removes the hidden folder through the handles held on it and on its place:
@@ -676,7 +680,8 @@ sub claim {
     for my $self ( grep { defined && $_->{folder} } values %live ) {
         # The short paths through the handles: the hidden folder's, then the
         # file's folder's (neither a number that merely begins the other's).
-        my @short = grep { defined && $_ ne $self->{place} } ( _through( $self->{lock} ), $self->{reach} );
+        my @short = grep { defined && $_ ne $self->{place} }
+          ( _through( $self->{lock} ), $self->{inside}, $self->{reach} );
         my $names = join '|', map { quotemeta } $self->{folder}, @short;
         next unless $text =~ /(?:$names)(?![0-9])/;
         $text =~ s/(?:$names)(?![0-9])/$self->{place}/g;

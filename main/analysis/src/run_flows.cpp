@@ -183,6 +183,9 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
         if (s.takeCancelled())
             s.showStatus(analysis.ObjectName + " cancelled: no result written");
         s.resultNotWritten(file);
+        // The run fails for it whatever stopped the engine (its own scratch
+        // file as much as the result's disk), as for any file not written.
+        objects::runs::noteUnwritten(file);
         return false;
     }
     if (!fs::exists(running))
@@ -210,6 +213,8 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
         return false;
     }
     placed = true;
+    // A result written whole at a second try is written.
+    objects::runs::noteWritten(file);
     return true;
 }
 

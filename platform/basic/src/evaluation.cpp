@@ -587,6 +587,12 @@ Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> 
 
     FrameGuard guard(frame_, &frame, depth_);
     Flow flow = execBlock(p.body);
+    // A stop that came during the procedure's last statement (a sleep, a
+    // box) ends it here, while its variables still hold their objects: they
+    // go as the stop unwinds, so a channel file they write is dropped with
+    // the run, not finished as if the procedure had ended.
+    if (host_->stopRequested.load(std::memory_order_relaxed))
+        stopScript();
     if (flow == Flow::End)
         throw ScriptEnded{};
     if (flow == Flow::GoTo)
