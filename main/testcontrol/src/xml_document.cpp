@@ -23,6 +23,26 @@ void requireXmlName(const char* method, const std::string& name);
 void requireXmlText(const char* method, const std::string& name, const std::string& value);
 std::string whyNotReadable(pugi::xml_node root);
 
+// The first answer `each` gives that is not empty, over the nodes below
+// root in document order (a depth-first walk without recursion, as deep as
+// the document goes); empty when there is none.
+template <typename Each> std::string firstAnswer(pugi::xml_node root, Each&& each) {
+    for (pugi::xml_node n = root.first_child(); n;) {
+        if (std::string answer = each(n); !answer.empty())
+            return answer;
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return "";
+}
+
 bool isWithin(pugi::xml_node node, pugi::xml_node ancestor) {
     for (; node; node = node.parent())
         if (node == ancestor)
@@ -512,35 +532,23 @@ std::string whyNameUnreadable(pugi::xml_node element, std::string_view name, boo
 // Why an XML 1.0 reader that knows namespaces (as most do) would refuse the
 // document; empty when it reads it.
 std::string whyNotReadable(pugi::xml_node root) {
-    for (pugi::xml_node n = root.first_child(); n;) {
-        std::string why;
-        if (n.type() == pugi::node_element) {
-            why = whyNameUnreadable(n, n.name(), false);
-            for (pugi::xml_attribute a = n.first_attribute(); a && why.empty();
-                 a = a.next_attribute()) {
-                why = whyNameUnreadable(n, a.name(), true);
-                if (why.empty())
-                    if (const std::string text = whyNoXmlText(a.value()); !text.empty())
-                        why = "the value of the attribute \"" + std::string(a.name()) +
-                              "\" of the element \"" + n.name() + "\" " + text;
-            }
-        } else if (const std::string text = whyNoXmlText(n.value()); !text.empty()) {
-            why = "a text of the element \"" + std::string(n.parent().name()) + "\" " + text;
+    return firstAnswer(root, [](pugi::xml_node n) {
+        if (n.type() != pugi::node_element) {
+            const std::string text = whyNoXmlText(n.value());
+            return text.empty() ? text
+                                : "a text of the element \"" + std::string(n.parent().name()) +
+                                      "\" " + text;
         }
-        if (!why.empty())
-            return why;
-        // Depth-first walk without recursion.
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
+        std::string why = whyNameUnreadable(n, n.name(), false);
+        for (pugi::xml_attribute a = n.first_attribute(); a && why.empty(); a = a.next_attribute()) {
+            why = whyNameUnreadable(n, a.name(), true);
+            if (const std::string text = why.empty() ? whyNoXmlText(a.value()) : "";
+                !text.empty())
+                why = "the value of the attribute \"" + std::string(a.name()) +
+                      "\" of the element \"" + n.name() + "\" " + text;
         }
-        while (n && n != root && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == root)
-            break;
-        n = n.next_sibling();
-    }
-    return "";
+        return why;
+    });
 }
 
 } // namespace
@@ -606,25 +614,19 @@ int32_t DepthOf(pugi::xml_node root) {
 
 std::string FindDuplicateAttribute(pugi::xml_node root) {
     std::unordered_set<std::string_view> seen;
-    for (pugi::xml_node n = root; n;) {
-        if (n.type() == pugi::node_element && n.first_attribute() != n.last_attribute()) {
-            seen.clear();
-            for (pugi::xml_attribute a : n.attributes())
-                if (!seen.insert(a.name()).second)
-                    return std::string(n.name()) + "/" + a.name();
-        }
-        // Depth-first walk without recursion.
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && n != root && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == root)
-            break;
-        n = n.next_sibling();
-    }
-    return "";
+    auto duplicate = [&](pugi::xml_node n) -> std::string {
+        if (n.type() != pugi::node_element || n.first_attribute() == n.last_attribute())
+            return "";
+        seen.clear();
+        for (pugi::xml_attribute a : n.attributes())
+            if (!seen.insert(a.name()).second)
+                return std::string(n.name()) + "/" + a.name();
+        return "";
+    };
+    // The root itself, when it is an element, and every node below it.
+    if (std::string found = duplicate(root); !found.empty())
+        return found;
+    return firstAnswer(root, duplicate);
 }
 
 } // namespace testcontrol
