@@ -444,13 +444,15 @@ std::string_view ThousandsMarkedNumber(std::string_view line, int32_t columns,
 }
 
 std::string_view ZeroLedThousands(std::string_view line) {
-    // Most lines hold no blank between a digit and a group of three that
-    // begins with 0: only those are looked at closer.
-    for (size_t i = 1; i + 3 < line.size(); ++i)
-        if (line[i] == ' ' && line[i + 1] == '0' && isDigit(line[i - 1]) && isDigit(line[i + 2]) &&
+    // Most lines hold no tab, or no blank between a digit and a group of
+    // three that begins with 0: only those that do are looked at closer.
+    if (line.find('\t') == std::string_view::npos)
+        return {};
+    for (size_t i = line.find(' ', 1); i != std::string_view::npos && i + 3 < line.size();
+         i = line.find(' ', i + 1))
+        if (line[i + 1] == '0' && isDigit(line[i - 1]) && isDigit(line[i + 2]) &&
             isDigit(line[i + 3]))
-            return line.find('\t') == std::string_view::npos ? std::string_view()
-                                                              : ThousandsMarkedNumber(line);
+            return ThousandsMarkedNumber(line);
     return {};
 }
 
