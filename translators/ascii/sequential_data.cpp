@@ -557,8 +557,7 @@ std::string whyNoValues(std::string_view line, std::string_view raw, int32_t k, 
             return notANumber(i, fields.text(i));
     // A number split at its thousands separators makes more values than
     // the lines before hold.
-    if (const std::string_view grouped =
-            ThousandsMarkedNumber(raw, columns, decimalCommas);
+    if (const std::string_view grouped = ThousandsMarkedNumber(raw, columns, decimalCommas);
         !grouped.empty())
         return "it holds \"" + ShownText(grouped) + "\", " + ThousandsWords(grouped);
     return "it holds " + std::to_string(fields.count()) +

@@ -87,14 +87,13 @@ TEST_F(ScriptHostTest, NamedArgumentsReachTheParametersTheyName) {
         "    ch.SetPosition Scan:=1\r\n"
         "    Debug.Print Err.Number; Err.Description\r\n"
         "End Sub\r\n");
-    EXPECT_EQ(runCapturing(*scriptHost, file),
-              " 4 SG2_Bending\n"
-              " 1 825.78\n"
-              "True\n"
-              "Unit\tmV\r\n"
-              "adb 3 \n"
-              " 448 Named argument not found 1 \n"
-              " 448 Named argument not found\n");
+    EXPECT_EQ(runCapturing(*scriptHost, file), " 4 SG2_Bending\n"
+                                               " 1 825.78\n"
+                                               "True\n"
+                                               "Unit\tmV\r\n"
+                                               "adb 3 \n"
+                                               " 448 Named argument not found 1 \n"
+                                               " 448 Named argument not found\n");
     for (const shell::ShownMessage& m : ui.shown)
         ADD_FAILURE() << "shown: " << m.text;
 }

@@ -506,10 +506,9 @@ bool prefixBound(pugi::xml_node element, std::string_view prefix) {
 // Why a name of an element (or of one of its attributes) would make the
 // document unreadable to a reader that knows namespaces; empty when it would not.
 std::string whyNameUnreadable(pugi::xml_node element, std::string_view name, bool attribute) {
-    const std::string what =
-        attribute ? "the attribute \"" + std::string(name) + "\" of the element \"" +
-                        element.name() + "\""
-                  : "the element \"" + std::string(name) + "\"";
+    const std::string what = attribute ? "the attribute \"" + std::string(name) +
+                                             "\" of the element \"" + element.name() + "\""
+                                       : "the element \"" + std::string(name) + "\"";
     if (!isXmlName(name) || !isQualifiedName(name))
         return what + " has no XML name";
     const std::size_t colon = name.find(':');
@@ -524,8 +523,8 @@ std::string whyNameUnreadable(pugi::xml_node element, std::string_view name, boo
     if (prefix == "xmlns")
         return what + " uses the reserved prefix \"xmlns\"";
     if (!prefixBound(element, prefix))
-        return what + " uses the prefix \"" + std::string(prefix) + "\", which no xmlns:" +
-               std::string(prefix) + " declares";
+        return what + " uses the prefix \"" + std::string(prefix) +
+               "\", which no xmlns:" + std::string(prefix) + " declares";
     return "";
 }
 
@@ -535,15 +534,15 @@ std::string whyNotReadable(pugi::xml_node root) {
     return firstAnswer(root, [](pugi::xml_node n) {
         if (n.type() != pugi::node_element) {
             const std::string text = whyNoXmlText(n.value());
-            return text.empty() ? text
-                                : "a text of the element \"" + std::string(n.parent().name()) +
-                                      "\" " + text;
+            return text.empty()
+                       ? text
+                       : "a text of the element \"" + std::string(n.parent().name()) + "\" " + text;
         }
         std::string why = whyNameUnreadable(n, n.name(), false);
-        for (pugi::xml_attribute a = n.first_attribute(); a && why.empty(); a = a.next_attribute()) {
+        for (pugi::xml_attribute a = n.first_attribute(); a && why.empty();
+             a = a.next_attribute()) {
             why = whyNameUnreadable(n, a.name(), true);
-            if (const std::string text = why.empty() ? whyNoXmlText(a.value()) : "";
-                !text.empty())
+            if (const std::string text = why.empty() ? whyNoXmlText(a.value()) : ""; !text.empty())
                 why = "the value of the attribute \"" + std::string(a.name()) +
                       "\" of the element \"" + n.name() + "\" " + text;
         }

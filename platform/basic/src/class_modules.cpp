@@ -72,8 +72,7 @@ class ClassInstance : public ScriptObject {
         return false;
     }
 
-    std::vector<std::string> parameterNames(std::string_view name,
-                                            InvokeKind kind) const override {
+    std::vector<std::string> parameterNames(std::string_view name, InvokeKind kind) const override {
         if (name.empty())
             name = type_->module->defaultMember;
         const Procedure* p = nullptr;

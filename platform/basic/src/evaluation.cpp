@@ -40,10 +40,10 @@ std::vector<int> argumentPlaces(const std::vector<std::string>& argNames, std::s
     for (std::size_t i = 0; i < given; ++i) {
         std::size_t at = i;
         if (i < argNames.size() && !argNames[i].empty()) {
-            auto named = std::find_if(parameters.begin(), parameters.end(),
-                                      [&](std::string_view p) {
-                                          return automation::sameName(p, argNames[i]);
-                                      });
+            auto named =
+                std::find_if(parameters.begin(), parameters.end(), [&](std::string_view p) {
+                    return automation::sameName(p, argNames[i]);
+                });
             if (named == parameters.end())
                 raiseError(errNamedArgumentNotFound);
             at = std::size_t(named - parameters.begin());
@@ -296,8 +296,9 @@ Variant Interpreter::invokeMember(const Variant& object, const std::string& name
             for (const automation::Parameter& parameter : m->parameters)
                 declared.push_back(parameter.name);
         }
-        std::vector<int> places = argumentPlaces(
-            call->argNames, args.size(), std::vector<std::string_view>(declared.begin(), declared.end()));
+        std::vector<int> places =
+            argumentPlaces(call->argNames, args.size(),
+                           std::vector<std::string_view>(declared.begin(), declared.end()));
         std::vector<Variant> placed(places.size(), Variant::missing());
         std::vector<Variant*> placedTargets(places.size(), nullptr);
         for (std::size_t k = 0; k < places.size(); ++k)

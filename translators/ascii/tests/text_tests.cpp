@@ -256,10 +256,14 @@ TEST(Fields, NumbersWithThousandsSeparatorsAreFoundWhereTheFieldsShowThem) {
     }
     // Lines whose fields are counted as the data's: only a group that begins
     // with 0 shows a number, and only between tabs.
-    const std::pair<const char*, const char*> counted[] = {
-        {"1 000\t2", "1 000"}, {"7\t1 040,5", "1 040,5"}, {"5\t-2 000 000.25\t1", "-2 000 000.25"},
-        {"100 200\t300", ""},  {"1 000 2", ""},            {"1\t2 0.5", ""},
-        {"1\t2 0500", ""},     {"0 000", ""}};
+    const std::pair<const char*, const char*> counted[] = {{"1 000\t2", "1 000"},
+                                                           {"7\t1 040,5", "1 040,5"},
+                                                           {"5\t-2 000 000.25\t1", "-2 000 000.25"},
+                                                           {"100 200\t300", ""},
+                                                           {"1 000 2", ""},
+                                                           {"1\t2 0.5", ""},
+                                                           {"1\t2 0500", ""},
+                                                           {"0 000", ""}};
     for (const auto& [line, grouped] : counted)
         EXPECT_EQ(ZeroLedThousands(line), grouped) << line;
 }

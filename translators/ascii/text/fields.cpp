@@ -400,8 +400,7 @@ std::string ThousandsWords(std::string_view grouped) {
            " between its thousands, which the program does not read";
 }
 
-std::string_view ThousandsMarkedNumber(std::string_view line, int32_t columns,
-                                       bool decimalCommas) {
+std::string_view ThousandsMarkedNumber(std::string_view line, int32_t columns, bool decimalCommas) {
     // Between tabs a blank or comma inside a field is the number's own; in
     // a line without them blanks and commas separate fields, and a German
     // point before a decimal comma counts where the line's commas are
