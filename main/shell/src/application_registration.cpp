@@ -203,7 +203,8 @@ void registerApplication(automation::TypeLibrary& library) {
                   })
         .method("INI2XML", {{"Root", VarType::String}, {"ini", VarType::String}},
                 [](T&, Arguments& a) {
-                    return Variant(testcontrol::ConvertINIToXML(a.asString(0), a.asString(1)));
+                    return Variant(testcontrol::ConvertINIToXML(
+                        a.asString(0), a.asString(1), testcontrol::KeyHashes::Underscores));
                 })
         .help("Returns a string with an XML representation of an INI-style file.")
         .method("XML2INI", {{"dom", VarType::Object}},
