@@ -11,6 +11,7 @@
 #include "objects/object_context.h"
 #include "objects/output_run.h"
 #include "objects/write_targets.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 
 namespace analysis {
@@ -177,9 +178,8 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     const bool ran =
         RunWritingOwnFiles([&analysis] { return analysis.CallSub("keloObjectRunEngine"); });
     SetPropString(obj.Handle(), "Output", "", -1, file);
-    std::error_code error;
     if (!ran) {
-        fs::remove(running, error);
+        tzwin32::removeFile(running);
         if (s.takeCancelled())
             s.showStatus(analysis.ObjectName + " cancelled: no result written");
         s.resultNotWritten(file);
@@ -194,7 +194,7 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     // no file under its name. The result keeps who may read and write the
     // file it replaces, where its disk holds that.
     if (const int failure = held.putFinishedInPlace(running)) {
-        fs::remove(running, error);
+        tzwin32::removeFile(running);
         s.messageBox("Cannot write the result to " + file + ": " +
                      tzwin32::describeWriteFailure(failure, file));
         objects::runs::noteUnwritten(file);
