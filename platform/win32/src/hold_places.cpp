@@ -248,11 +248,11 @@ int makeDraft(int folder, const std::string& name, const std::string& content,
         for (int attempt = 0; attempt < 100 && draft.descriptor < 0; ++attempt) {
             draft.name = temporaryStem(name) + ".holding-" + randomLetters();
             open_writes::making(folder, draft.name, token);
-            draft.descriptor = ::openat(folder, draft.name.c_str(),
-                                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            draft.descriptor = makeFileAt(folder, draft.name, O_RDWR, 0644);
             if (draft.descriptor >= 0)
                 break;
-            const int error = errno;
+            const int error = -draft.descriptor;
+            draft.descriptor = -1;
             open_writes::gone(folder, draft.name);
             draft.name.clear();
             if (error != EEXIST)

@@ -117,24 +117,23 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
         return error;
     // A disk without links (FAT): a rename that replaces nothing is as
     // exclusive, and takes the draft's name away with it.
-    if (::renameat2(folder, draft.name.c_str(), folder, file.c_str(), RENAME_NOREPLACE) == 0) {
+    error = renameAt(folder, draft.name, folder, file, false);
+    if (error == 0) {
         open_writes::gone(folder, draft.name);
         draft.name.clear();
         return 0;
     }
-    error = errno;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
         return error;
     // Neither: made in place and written at once; while it is half-written
     // other copies take it for a hold being made.
-    const int made =
-        ::openat(folder, file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int made = makeFileAt(folder, file, O_RDWR, 0644);
     if (made < 0)
-        return errno;
+        return -made;
     (void)::fchmod(made, 0644);
     if (::pwrite(made, content.data(), content.size(), 0) != ssize_t(content.size())) {
         error = errno != 0 ? errno : EIO;
-        ::unlinkat(folder, file.c_str(), 0);
+        removeMadeFileAt(folder, file, made);
         ::close(made);
         return error;
     }
@@ -270,8 +269,7 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
         if (placed == 0) {
             // The hold has its name now: the draft's private one goes.
             if (!draft.name.empty()) {
-                if (stillNamed(folder_, draft.name, draft.descriptor))
-                    ::unlinkat(folder_, draft.name.c_str(), 0);
+                removeMadeFileAt(folder_, draft.name, draft.descriptor);
                 open_writes::gone(folder_, draft.name);
                 draft.name.clear();
             }
@@ -581,7 +579,7 @@ int removeHeldTemporary(int folder, const std::string& temporary, int held) {
                 struct stat each {};
                 if (::fstatat(held, file.c_str(), &each, AT_SYMLINK_NOFOLLOW) == 0 &&
                     !S_ISDIR(each.st_mode) && (!ownersKept || each.st_uid == ::geteuid()))
-                    ::unlinkat(held, file.c_str(), 0);
+                    removeFileAt(held, file);
             }
         } else if (listingDescriptor >= 0) {
             ::close(listingDescriptor);
@@ -593,9 +591,8 @@ int removeHeldTemporary(int folder, const std::string& temporary, int held) {
     // The name compared with the handle made through that very name.
     if (named.st_ino != status.st_ino || named.st_dev != status.st_dev)
         return 0;
-    return ::unlinkat(folder, temporary.c_str(), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0) == 0
-               ? 0
-               : errno;
+    return S_ISDIR(status.st_mode) ? removeEmptyFolderAt(folder, temporary)
+                                   : removeMadeFileAt(folder, temporary, held);
 }
 
 int clearLeftWrites() {

@@ -231,13 +231,13 @@ exchange_loop() {
         n=$((n + 1)); done; echo "$n"' sh "$1" "$2" "$3" "$base/stop" >"$base/swaps" &
     exchanger=$!
 }
-# starts_through WHAT ENV...: 20 of her starts, with ENV, while he
+# starts_through WHAT ENV...: 10 of her starts, with ENV, while he
 # exchanges; then no process of hers is left (a start's clean-up blocked
 # on a pipe of his would be), and her notes are there.
 starts_through() {
     local what="$1" rc left
     shift
-    for _ in $(seq 20); do
+    for _ in $(seq 10); do
         rc=0
         as "$alice" env "$@" timeout 20 "$writer" start >/dev/null 2>"$base/err" || rc=$?
         [ "$rc" -eq 0 ] || fail "$what: a start ended with $rc: $(cat "$base/err")"

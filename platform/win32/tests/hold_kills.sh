@@ -12,6 +12,10 @@
 #   hold_kills.sh HOLD_WRITER STAGE_DIR KERNEL_LIB [TESTFS [PRELOAD]]
 # PRELOAD (LD_PRELOAD=...) is given to perl in a sanitized build, whose
 # libraries perl loads.
+# Then: 10 writes killed where no record of them is kept (throwaway homes,
+# a cache cleared), and a write at once; a save on a full disk (a small
+# tmpfs); two starts after a killed write on a share that then stops
+# answering.
 # Skips (77) without strace; the share's half without root and /dev/fuse.
 set -euo pipefail
 writer="$1" stage="$2" kernel="$3"
