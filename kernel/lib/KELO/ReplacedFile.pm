@@ -453,7 +453,11 @@ sub failure { return $_[0]{failure} }
 # took it along; a name swapped by someone else leads elsewhere).
 sub _inside {
     my ($self) = @_;
-    return _through( $self->{lock} ) // $self->{folder};
+    my $short = _through( $self->{lock} );
+    # Kept for the messages of writers given it: once the disk is gone (a
+    # share unmounted) the handle no longer shows what it held.
+    $self->{inside} = $short if defined $short;
+    return $short // $self->{folder};
 }
 
 # Removes the hidden folder through the handles held on it and on its place:
@@ -536,12 +540,22 @@ sub commit {
         ( open( $handle, '<', "$folder/$entry" ) && $handle->sync && close($handle) ) or $self->fail_by( $! + 0 );
     }
     # From the hidden folder into the file's folder, each through its handle.
+    my @placed;
     for my $entry ( @companions, $name ) {
         last if $self->{failure};
         my $file = "$folder/$entry";
         my $into = "$reach/$entry";
         push @notices, _keep_owners( $file, $into, "$self->{place}/$entry" );
-        _renamed( $file, $into ) or $self->fail_by( $! + 0 );
+        _renamed( $file, $into ) ? push( @placed, $entry ) : $self->fail_by( $! + 0 );
+    }
+    # The file itself failed after files beside it took their names: those
+    # are the new ones now, beside the old file, and the user hears that the
+    # old result is no longer what lies there.
+    if ( $self->{failure} && @placed ) {
+        my $beside = join ' and ', map {"'$self->{place}/$_'"} @placed;
+        $self->{failure} .= ". " . ( @placed == 1 ? 'The file' : 'The files' ) . " written beside it, $beside, "
+          . ( @placed == 1 ? 'was' : 'were' ) . " already put in place: the old $self->{path} no longer goes with "
+          . ( @placed == 1 ? 'it' : 'them' ) . ', and it is refused when read until it is written again';
     }
     if ( my $failure = $self->{failure} ) {
         $self->discard;
@@ -666,7 +680,8 @@ sub claim {
     for my $self ( grep { defined && $_->{folder} } values %live ) {
         # The short paths through the handles: the hidden folder's, then the
         # file's folder's (neither a number that merely begins the other's).
-        my @short = grep { defined && $_ ne $self->{place} } ( _through( $self->{lock} ), $self->{reach} );
+        my @short = grep { defined && $_ ne $self->{place} }
+          ( _through( $self->{lock} ), $self->{inside}, $self->{reach} );
         my $names = join '|', map { quotemeta } $self->{folder}, @short;
         next unless $text =~ /(?:$names)(?![0-9])/;
         $text =~ s/(?:$names)(?![0-9])/$self->{place}/g;

@@ -322,7 +322,7 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name, const st
         // Listed in this copy's record, with the token it will hold, before
         // it is made: a write that ends at any moment leaves nothing the
         // record does not name.
-        const std::string token = hold_places::newToken();
+        const std::string token = hold.token().empty() ? hold_places::newToken() : hold.token();
         const std::string candidate = hold.planTemporary(token);
         if (candidate.empty())
             return -EBADF;
@@ -365,6 +365,14 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name, const st
                 (void)removeFileAt(held, hold_places::folderTokenName);
             }
         }
+        // A folder of the user's own this try made and that holds nothing
+        // (its token could not be written: a full disk) goes, through its
+        // handle; anything else put at the name stays as it is.
+        struct stat made {};
+        if ((error == ENOSPC || error == EDQUOT) && held >= 0 && ::fstat(held, &made) == 0 &&
+            made.st_uid == ::geteuid() && (made.st_mode & 077) == 0 &&
+            hold_places::folderEntries(held) == 0)
+            removeHeldTemporary(folder, candidate, held);
         if (held >= 0)
             ::close(held);
         hold.unplan(candidate);
@@ -1081,6 +1089,7 @@ int ReplacingFile::putFinishedInPlace(const fs::path& written) {
                                     false);
             if (failure != 0)
                 break;
+            placedBeside_.push_back(companion);
         }
     if (failure == 0)
         failure = placeFinished(written, place_, hold_ && hold_->held());

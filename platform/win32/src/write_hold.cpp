@@ -352,8 +352,10 @@ std::string WriteHold::planTemporary(const std::string& token) {
     Temporary temporary;
     temporary.name = temporaryStem(name_) + ".writing-" + randomLetters();
     // In this copy's record before it is made, never in the hold: what a
-    // copy removes is what its own record says it made.
-    open_writes::making(folder_, temporary.name, token);
+    // copy removes is what its own record says it made, where the entry
+    // holds the token the record gives (a temporary file, whose content is
+    // the user's, by the hold with that token beside it).
+    open_writes::making(folder_, temporary.name, token.empty() ? token_ : token);
     temporaries_.push_back(temporary);
     return temporaries_.back().name;
 }
@@ -386,7 +388,7 @@ bool WriteHold::record(const std::string& temporary, int made) {
         // A name the writer chose itself: kept where it is one of the file's.
         if (!isTemporaryOf(temporary, name_))
             return true;
-        open_writes::making(folder_, temporary);
+        open_writes::making(folder_, temporary, token_);
         temporaries_.push_back({temporary, -1});
         entry = temporaries_.end() - 1;
     }
@@ -614,8 +616,23 @@ int clearLeftWrites() {
         return clear();
     }
     if (child == 0) {
-        ::close(answer[0]);
+        // It holds nothing of the start's: no lock (a lock file's flock is
+        // held by every descriptor of it), no pipe of the caller's (a
+        // "$(tazmero ...)" waits for every writer of its pipe to close it),
+        // nothing else, from its first moment on, so that a share that
+        // keeps it waiting keeps nothing else.
+        const int out = ::fcntl(answer[1], F_DUPFD_CLOEXEC, 3);
+        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int standard = 0; standard <= 2; ++standard)
+            if (devNull < 0 || ::dup2(devNull, standard) < 0)
+                ::close(standard);
+        if (out > 3)
+            ::close_range(3, unsigned(out) - 1, 0);
+        ::close_range(out < 0 ? 3 : unsigned(out) + 1, ~0U, 0);
         const int removed = clear();
+        if (out < 0)
+            ::_exit(0);
+        answer[1] = out;
         (void)!::write(answer[1], &removed, sizeof removed);
         ::_exit(0);
     }

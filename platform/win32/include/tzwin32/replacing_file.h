@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 #include "tzwin32/held_folder.h"
@@ -107,6 +108,9 @@ class ReplacingFile {
     // the target's place as putInPlace() does, this write's own temporary
     // being no other write, then removes the temporary. 0 or the errno value.
     int putFinishedInPlace(const std::filesystem::path& written);
+    // The files beside it that putFinishedInPlace() put in place, also when
+    // the file itself then failed: the old file no longer goes with them.
+    const std::vector<std::string>& placedBeside() const { return placedBeside_; }
 
     // Why the file could not be written, in the user's words ("the disk is
     // full"); empty while nothing failed.
@@ -145,6 +149,7 @@ class ReplacingFile {
     ino_t writtenInode_ = 0;
     // Made as a folder of its own for a writer that names its own file.
     bool ownFolder_ = false;
+    std::vector<std::string> placedBeside_;
     // Held from before the temporary is made until it is renamed or
     // removed; shared with a write that takes over from this one.
     std::shared_ptr<WriteHold> hold_;

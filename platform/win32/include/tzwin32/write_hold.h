@@ -102,6 +102,10 @@ class WriteHold {
     // writes.
     void abandon();
     bool held() const { return descriptor_ >= 0; }
+    // The token this write put in its hold, "" while nothing is held. A
+    // hidden folder of the write keeps it too: after a kill that left no
+    // record, the hold and the folder show each other as the write's.
+    const std::string& token() const { return token_; }
     // What the user should know of the taking (another machine's ended
     // write taken over, whose leftovers are that machine's), or "".
     const std::string& notice() const { return notice_; }
