@@ -34,9 +34,18 @@ base="$(mktemp -d)"
 network="" server="" client=""
 cleanup() {
     fusermount3 -u -z "$base/smb" 2>/dev/null || true
-    # samba's own processes end with it at once; nothing of theirs is kept.
+    # samba ends its own helpers as it stops; what does not stop in a few
+    # seconds is ended.
+    local process
     for process in "$client" "$server" "$network"; do
-        [ -n "$process" ] && kill -KILL "$process" 2>/dev/null
+        [ -z "$process" ] || kill -TERM "$process" 2>/dev/null || true
+    done
+    for _ in $(seq 30); do
+        kill -0 "$server" 2>/dev/null || break
+        sleep 0.1
+    done
+    for process in "$client" "$server" "$network"; do
+        [ -z "$process" ] || kill -KILL "$process" 2>/dev/null || true
     done
     rm -rf "$base"
     return 0
@@ -85,7 +94,8 @@ cat >"$base/samba/smb.conf" <<CONF
   guest ok = yes
   force user = $(id -un)
 CONF
-in_network /usr/sbin/smbd -F --no-process-group -s "$base/samba/smb.conf" </dev/null >"$base/samba/out" 2>&1 &
+nsenter --net="/proc/$network/ns/net" /usr/sbin/smbd -F -s "$base/samba/smb.conf" \
+    </dev/null >"$base/samba/out" 2>&1 &
 server=$!
 disown "$server"
 printf '[global]\n  client min protocol = SMB2\n  workgroup = WORKGROUP\n' >"$base/home/.smb/smb.conf"
@@ -95,7 +105,7 @@ mkdir "$base/smb"
 share="$base/smb/127.0.0.1/lab"
 for _ in $(seq 100); do
     if [ -z "$client" ] && in_network ss -Hltn 2>/dev/null | grep -q ':445 '; then
-        HOME="$base/home" in_network smbnetfs "$base/smb" -f \
+        HOME="$base/home" nsenter --net="/proc/$network/ns/net" smbnetfs "$base/smb" -f \
             -o "config=$base/home/.smb/smbnetfs.conf,smb_query_browsers=false,log_file=$base/smbnetfs.log" \
             </dev/null >/dev/null 2>&1 &
         client=$!
