@@ -383,6 +383,46 @@ TEST(MdasTimeHistory, WrittenFilesReadBack) {
     }
 }
 
+// Without a user range the scale spans the values written, whatever the
+// range the header was given before them (a writer that learns its range by
+// writing, as an analysis does, gives none, or a stale one): nothing clips.
+// A channel may come after values of another (an analysis writes its
+// channels one after the other); the shorter one ends in zeros.
+TEST(MdasTimeHistory, TheScaleSpansTheValuesWritten) {
+    TempDir dir;
+    {
+        mdas::iflist_type file;
+        ASSERT_EQ(file.createFile(dir / "span.th"), 1);
+        ASSERT_EQ(file.AddLogicalChannel(), 1);
+        ASSERT_EQ(file.PutNumberOfPoints(1000), 1);
+        ASSERT_EQ(file.PutAbsoluteMaxMin(1.0f, -1.0f), 1);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(file.PutScaledValue(50 + 100 * std::sin(i / 30.0)), 1) << i;
+        ASSERT_EQ(file.AddLogicalChannel(), 2);
+        ASSERT_EQ(file.PutNumberOfPoints(600), 1);
+        std::vector<double> second(600);
+        for (int i = 0; i < 600; ++i)
+            second[size_t(i)] = 2000.0 + i;
+        ASSERT_EQ(file.Put8ByteScaledBuffer(second.data(), 600), 600);
+        file.CloseDataFile(0);
+    }
+    mdas::iflist_type file;
+    ASSERT_EQ(file.openFile(dir / "span.th"), 1) << file.failure();
+    ASSERT_EQ(file.GetNumberOfChannels(), 2);
+    ASSERT_EQ(file.SetCurrentLogicalChannel(1), 1);
+    std::vector<double> values = readAll(file);
+    ASSERT_EQ(values.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR(values[size_t(i)], 50 + 100 * std::sin(i / 30.0), 200.0 / 64000) << i;
+    ASSERT_EQ(file.SetCurrentLogicalChannel(2), 1);
+    values = readAll(file);
+    ASSERT_EQ(values.size(), 1000u);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_NEAR(values[size_t(i)], 2000.0 + i, 2600.0 / 64000) << i;
+    for (int i = 600; i < 1000; ++i)
+        ASSERT_NEAR(values[size_t(i)], 0.0, 2600.0 / 64000) << i;
+}
+
 // Values outside the range clamp at full scale instead of wrapping round.
 TEST(MdasTimeHistory, OutOfRangeValuesClamp) {
     TempDir dir;
