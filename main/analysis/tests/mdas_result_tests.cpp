@@ -313,3 +313,31 @@ TEST_F(MdasResults, ARunStoppedWhilePuttingThePairInPlaceLeavesOldNewOrRefused) 
 }
 
 } // namespace
+
+namespace {
+
+// An analysis result is written in a hidden folder beside its place; the ID
+// file it would write there is judged where the result goes: one that is
+// another recording's refuses the run, and that recording stays whole.
+TEST_F(MdasResults, AResultWhoseIdFileIsAnotherRecordingsIsRefused) {
+    const fs::path dir = folder("taken");
+    const fs::path other = dir / "ABCDEFGHIJK1.TH", id = dir / "ABCDEFGHIJ.ID";
+    ASSERT_TRUE(runInto("Filter", {}, other.string()));
+    const std::string otherData = readBytes(other), otherId = readBytes(id);
+    ui.shown.clear();
+    {
+        KernelMessagesShown shown(*session);
+        EXPECT_FALSE(runInto("Calculator", {}, (dir / "ABCDEFGHIJK2.TH").string()));
+    }
+    EXPECT_FALSE(fs::exists(dir / "ABCDEFGHIJK2.TH"));
+    EXPECT_TRUE(readBytes(other) == otherData);
+    EXPECT_TRUE(readBytes(id) == otherId);
+    bool told = false;
+    for (const auto& m : ui.shown)
+        told = told || m.text.find("its ID file ABCDEFGHIJ.ID would be the header of ABCDEFGHIJK1.TH") !=
+                           std::string::npos;
+    EXPECT_TRUE(told) << (ui.shown.empty() ? "nothing was said" : ui.shown.front().text);
+    EXPECT_EQ(channelCount(other.string()), 2);
+}
+
+} // namespace
