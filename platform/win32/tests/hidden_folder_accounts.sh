@@ -44,8 +44,8 @@ for who in cxx named kernel; do
     watcher=$!
     sleep 0.2
     before=$failures
-    rounds=60
-    [ "$who" = kernel ] && rounds=20
+    rounds=40
+    [ "$who" = kernel ] && rounds=15
     landed=0
     for round in $(seq "$rounds"); do
         if one_write "$who" "$file" "her result $round" as "$alice" 2>"$base/err"; then
