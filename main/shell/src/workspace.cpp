@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "plots/plots_collection.h"
 #include "scripting/user_forms.h"
 #include "tzwin32/file_kind.h"
+#include "tzwin32/liveness.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -218,6 +220,34 @@ std::string readWhole(const std::string& file, const std::error_code& probe, std
     return why;
 }
 
+// What `file` holds now, as a hash; none where there is no file. A file
+// that cannot be read counts as changed: it is not saved over.
+std::optional<std::uint64_t> contentNow(const std::string& file, bool& readable) {
+    std::error_code ec;
+    readable = true;
+    if (!fs::exists(fs::symlink_status(file, ec)) && !ec)
+        return std::nullopt;
+    std::string bytes;
+    if (!readWhole(file, ec, bytes).empty())
+        readable = false;
+    return tzwin32::contentHash(bytes);
+}
+
+// The first free name beside `file` for a workspace that may not be saved
+// over it: "<stem>.beside<ext>", then "beside2", ...; "" when none is free.
+std::string besideName(const std::string& file) {
+    const fs::path path(file);
+    for (int n = 1; n < 1000; ++n) {
+        fs::path name =
+            path.parent_path() / (path.stem().string() + ".beside" +
+                                  (n == 1 ? "" : std::to_string(n)) + path.extension().string());
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(name, ec)) && !ec)
+            return name.string();
+    }
+    return "";
+}
+
 // The first lines of `notes`, each on a line of its own, and how many more.
 std::string listedNotes(const std::vector<std::string>& notes) {
     std::string text;
@@ -324,6 +354,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
     KeloHandle restored = RestoreObject(state.rootHandle, file);
     if (restored == 0)
         return;
+    rememberRead(file);
     if (const auto notes = ResetNumbersOutOfRange(restored); !notes.empty()) {
         std::string text = "The workspace file " + file +
                            " holds values the program cannot take; their defaults are used:";
@@ -368,6 +399,8 @@ void Workspace::restoreAtStartup(const std::string& file) {
     auto& ws = *app_.workspace;
     std::error_code ec;
     if (!fs::exists(file, ec) && !ec) {
+        readFile_ = file;
+        readHash_.reset();
         ws.Create("User");
         return;
     }
@@ -388,6 +421,8 @@ void Workspace::restoreAtStartup(const std::string& file) {
         startWithoutReading(file, why);
         return;
     }
+    readFile_ = file;
+    readHash_ = tzwin32::contentHash(bytes);
     // A sound file the quick way; only a damaged one is read entry by entry.
     RescuedFile read;
     // A file the quick way cannot read is read again below and told in the
@@ -515,7 +550,15 @@ void Workspace::ReadFolders() {
     s.replaceCurrent = flag(ws, "ReplaceCurrent");
 }
 
-bool Workspace::SaveWorkspace(const std::string& file) {
+void Workspace::rememberRead(const std::string& file) {
+    bool readable = true;
+    readFile_ = file;
+    readHash_ = contentNow(file, readable);
+    if (!readable)
+        readFile_.clear();
+}
+
+bool Workspace::SaveWorkspace(const std::string& file, const std::string& notOver) {
     ShellState& s = app_.state();
     KeloHandle ws = app_.workspace->Handle();
     if (ws == 0)
@@ -526,6 +569,29 @@ bool Workspace::SaveWorkspace(const std::string& file) {
                            "), so it is kept as it is.",
                        Buttons::Ok, titleWarning);
         return false;
+    }
+    // Where the home is seen by other machines whose lock this copy cannot
+    // see, or another copy keeps the workspace now, a save in the file's
+    // place would lose what that copy saved.
+    std::string why = notOver;
+    if (why.empty() && file == readFile_) {
+        bool readable = true;
+        const auto now = contentNow(file, readable);
+        if (!readable)
+            why = file + " cannot be read now, so whether another copy of Tazmero saved it "
+                         "after this copy read it cannot be told";
+        else if (now != readHash_)
+            why = "another copy of Tazmero saved " + file + " after this copy read it";
+    }
+    std::string target = file;
+    if (!why.empty()) {
+        target = besideName(file);
+        if (target.empty()) {
+            ui_.MessageBox("The workspace was not saved: " + why +
+                               ", and no free name was found beside it.",
+                           Buttons::Ok, titleError);
+            return false;
+        }
     }
     if (onSave)
         onSave();
@@ -582,7 +648,7 @@ bool Workspace::SaveWorkspace(const std::string& file) {
         toSave = copy;
     }
     std::string reason;
-    const bool saved = SaveObjectReplacing(toSave, file, &reason);
+    const bool saved = SaveObjectReplacing(toSave, target, &reason);
     if (copy != 0)
         DeleteObject(copy);
     if (!quiet) {
@@ -590,11 +656,19 @@ bool Workspace::SaveWorkspace(const std::string& file) {
         keloObjectClear(ws, "UserIcons", nullptr, -1);
     }
     if (!saved) {
-        ui_.MessageBox("The workspace could not be saved to " + file +
+        ui_.MessageBox("The workspace could not be saved to " + target +
                            (reason.empty() ? "." : ": " + reason + "."),
                        Buttons::Ok, titleError);
         return false;
     }
+    if (target != file) {
+        ui_.MessageBox("The workspace was saved as " + target + ", beside " + file +
+                           ", which is left as it is: " + why + ".",
+                       Buttons::Ok, titleWarning);
+        return true;
+    }
+    if (file == readFile_ || readFile_.empty())
+        rememberRead(file);
     return true;
 }
 
