@@ -1,4 +1,5 @@
 #include "staged_values.h"
+#include "tzwin32/entries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,14 +86,7 @@ int64_t blockPoints(size_t block) {
 }
 
 std::shared_ptr<ScratchFile> makeScratchFile(const std::string& where) {
-    int descriptor = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        // File systems without unnamed files: a named one, unlinked at once.
-        std::string pattern = where + "/.staged.XXXXXX";
-        descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (descriptor >= 0)
-            ::unlink(pattern.c_str());
-    }
+    const int descriptor = tzwin32::makeUnnamedFile(where, 0600);
     return descriptor < 0 ? nullptr : std::make_shared<ScratchFile>(descriptor);
 }
 

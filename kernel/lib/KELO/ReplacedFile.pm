@@ -710,4 +710,79 @@ sub DESTROY {
     eval { $self->discard };
 }
 
+# Makes the folder $path (less the umask) in its folder, held as a write's
+# is, the links on the way judged alike. Answers 1, or 0 with $! set.
+sub make_folder {
+    my ( $path, $mode ) = @_;
+    my ( $held, undef, $name, $error, $refused ) = _hold_target( $path, 0 );
+    if ( !$held || !length( $name // '' ) ) {
+        $! = $error || ( defined $refused ? Errno::EACCES() : Errno::EINVAL() );
+        return 0;
+    }
+    return mkdir( _entry( $held, $name, dirname($path) ), $mode // 0777 ) ? 1 : 0;
+}
+
+# A name that nothing in the folder $folder has: $prefix, eight random
+# letters and $suffix.
+sub unused_name {
+    my ( $folder, $prefix, $suffix ) = @_;
+    my @letters = ( 'a' .. 'z', 'A' .. 'Z', 0 .. 9 );
+    for ( 1 .. 100 ) {
+        my $name = $prefix . join( '', map { $letters[ int rand @letters ] } 1 .. 8 ) . ( $suffix // '' );
+        my $path = File::Spec->catfile( $folder, $name );
+        return $path unless lstat $path;
+    }
+    return undef;
+}
+
+# A folder of this process's own that only the user may enter, made in the
+# system's temporary folder at the first call: (its path), or (undef, why
+# not). What is named in it through scratch_name is removed when the
+# process ends, through the folder's handle, and then the folder if that
+# leaves it empty; nothing else in it is touched.
+my ( $private_place, $private_held, $private_path, @private_names );
+
+sub private_folder {
+    return $private_path if defined $private_path;
+    my $tmp = File::Spec->tmpdir;
+    for ( 1 .. 100 ) {
+        my $path = unused_name( $tmp, 'kelo-' ) // last;
+        my ( $place, undef, $name, $error, $refused ) = _hold_target( $path, 0 );
+        return ( undef, $refused // "cannot hold '$tmp': " . ( $! = $error ) ) unless $place;
+        my $at = _entry( $place, $name, $tmp );
+        if ( !mkdir( $at, 0700 ) ) {
+            next if $!{EEXIST};
+            return ( undef, "cannot make a folder in '$tmp': $!" );
+        }
+        opendir( my $held, $at ) or return ( undef, "cannot open '$path': $!" );
+        ( $private_place, $private_held, $private_path ) = ( $place, $held, $path );
+        return $path;
+    }
+    return ( undef, "no free name in '$tmp'" );
+}
+
+# A new name for a scratch file in the private folder, or undef.
+sub scratch_name {
+    my ( $prefix, $suffix ) = @_;
+    my ($folder) = private_folder();
+    return undef unless defined $folder;
+    my $path = unused_name( $folder, $prefix, $suffix ) // return undef;
+    push @private_names, basename($path);
+    return $path;
+}
+
+END {
+    if ($private_held) {
+        my $through = _through($private_held);
+        if ( defined $through ) {
+            for my $name (@private_names) {
+                my @entry = lstat "$through/$name" or next;
+                unlink "$through/$name" unless Fcntl::S_ISDIR( $entry[2] );
+            }
+            my $name = basename($private_path);
+            rmdir( _entry( $private_place, $name, dirname($private_path) ) );
+        }
+    }
+}
+
 1;
