@@ -28,6 +28,7 @@
 #include "plots/text_windows.h"
 #include "services/callback_messages.h"
 #include "shell/session.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/held_folder.h"
 #include "tzwin32/liveness.h"
 #include "tzwin32/user_only.h"
@@ -439,19 +440,6 @@ int openOwnFolder(int at, const std::string& name) {
     return fd;
 }
 
-// Removes `name` in the folder held as `folder` only where it still is the
-// file `made` holds: a name another account swapped meanwhile stays.
-int removeMadeFile(int folder, const std::string& name, int made) {
-    struct stat held {
-    }, named{};
-    if (::fstat(made, &held) != 0 ||
-        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
-    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino)
-        return EEXIST;
-    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
-}
-
 // Empties the folder of a copy held as `folder` of what it holds beside
 // folders (the working file, and the temporary and hold of a write that was
 // killed), then removes it from `parent` where it is empty.
@@ -466,10 +454,10 @@ void removeCopyFolder(int parent, const std::string& name, int folder) {
             struct stat info {};
             if (::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
                 !S_ISDIR(info.st_mode))
-                ::unlinkat(folder, entry.c_str(), 0);
+                tzwin32::removeFileAt(folder, entry);
         }
     }
-    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    tzwin32::removeEmptyFolderAt(parent, name);
 }
 
 // The user's own folders in the system's temporary folder.
@@ -490,7 +478,7 @@ void removeOlderWorkingFile(const std::string& appData) {
     struct stat info {};
     if (file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
         info.st_uid == ::geteuid())
-        removeMadeFile(folder.get(), kWorkingFileName, file.get());
+        tzwin32::removeMadeFileAt(folder.get(), kWorkingFileName, file.get());
 }
 
 // The folder of one copy, made in the user's own temporary folder and
@@ -512,15 +500,17 @@ class WorkingFolder {
         name_ = kCopyFolderPrefix + std::to_string(self.process) + "-" + std::to_string(self.start);
         // A folder of this very process is there where a copy before was
         // cancelled in its midst: it is this copy's as well.
-        if (parent_ < 0 || (::mkdirat(parent_, name_.c_str(), 0700) != 0 && errno != EEXIST) ||
-            (folder_ = openOwnFolder(parent_, name_)) < 0)
+        const int made = parent_ < 0 ? errno : tzwin32::makeFolderAt(parent_, name_, 0700);
+        if (made != 0 && made != EEXIST)
+            why = "'" + own + "/" + name_ + "': " + std::strerror(made);
+        else if ((folder_ = openOwnFolder(parent_, name_)) < 0)
             why = "'" + own + "/" + name_ + "': " + std::strerror(errno);
     }
     ~WorkingFolder() {
         if (folder_ >= 0) {
             if (file_ >= 0)
-                removeMadeFile(folder_, kWorkingFileName, file_);
-            ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
+                tzwin32::removeMadeFileAt(folder_, kWorkingFileName, file_);
+            tzwin32::removeEmptyFolderAt(parent_, name_);
             ::close(folder_);
         }
         if (file_ >= 0)

@@ -22,6 +22,7 @@
 #include <time.h>
 
 #include "services/data_folders.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/liveness.h"
 #include "tzwin32/user_only.h"
 
@@ -47,11 +48,29 @@ std::string clearNonLock(const std::string& path) {
         return "";
     if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
         return "";
-    int removed = S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+    const int removed =
+        S_ISDIR(info.st_mode) ? tzwin32::removeEmptyFolder(path) : tzwin32::removeFile(path);
     if (removed != 0)
         return inQuotes(path) +
-               " is in the way of the lock and cannot be removed: " + std::strerror(errno);
+               " is in the way of the lock and cannot be removed: " + std::strerror(removed);
     return "";
+}
+
+// Opens the lock file at `path` for reading and writing, made (0600) where
+// it is missing, its name never followed through a link; the descriptor, or
+// -errno.
+int openOrMakeLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
+        return fd >= 0 ? fd : -errno;
+    const fs::path lock(path);
+    const int folder = ::open(lock.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -errno;
+    const int made =
+        tzwin32::makeFileAt(folder, lock.filename().string(), O_RDWR | O_NONBLOCK, 0600);
+    ::close(folder);
+    return made;
 }
 
 // Who holds the data folder's lock, as its content says. "machine",
@@ -226,8 +245,8 @@ struct InstanceLockTaker {
     Outcome take(const std::string& path, std::string& why, bool namesOwner) {
         if (why = clearNonLock(path); !why.empty())
             return Outcome::Unusable;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        const int createError = errno;
+        int fd = openOrMakeLock(path);
+        const int createError = -fd;
         if (fd < 0)
             fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
@@ -277,6 +296,10 @@ struct InstanceLockTaker {
         lock.paths.push_back(path);
         return Outcome::Taken;
     }
+
+    // The start is refused: the data folder's lock is not written, nor
+    // emptied at the release.
+    void leaveRecord() { lock.ownerRecord_ = -1; }
 
     // Writes this copy's name into the data folder's lock. Of two machines
     // writing at once, the later write stays: the other reads it back and
@@ -380,8 +403,7 @@ std::chrono::seconds InstanceLock::sinceWritten() const {
 void InstanceLock::reclaim() {
     // The data folder is judged at the start; the lock's own name is never
     // followed through a link.
-    const int fd =
-        ::open(ownerPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = openOrMakeLock(ownerPath_);
     if (fd < 0)
         return;
     struct stat made {
@@ -468,10 +490,9 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
     InstanceLockTaker taker{lock};
     // The data folder by its real path: every spelling of it (a HOME through
     // a link) is the same folder and gives the same key.
-    std::error_code ec;
-    fs::create_directories(places.dataFolder, ec);
+    const int made = tzwin32::makeFolders(places.dataFolder, 0777);
     std::error_code probe;
-    const bool dataFolderMade = !ec || fs::is_directory(places.dataFolder, probe);
+    const bool dataFolderMade = made == 0 || fs::is_directory(places.dataFolder, probe);
     std::string dataFolder = places.dataFolder;
     if (char* real = ::realpath(places.dataFolder.c_str(), nullptr)) {
         dataFolder = real;
@@ -486,7 +507,7 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
     bool taken = false;
     auto running = [&] {
         // A refused start leaves every lock as it found it.
-        lock.ownerRecord_ = -1;
+        taker.leaveRecord();
         lock.release();
         lock.paths.clear();
         lock.state = InstanceLock::State::AlreadyRunning;
@@ -494,7 +515,7 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
     };
     if (!dataFolderMade)
         lock.passedOver.push_back("the data folder " + inQuotes(dataFolder) +
-                                  " cannot be made: " + ec.message());
+                                  " cannot be made: " + std::strerror(made));
     else if (!taker.takeIn(dataFolder, ".tazmero.lock", false, taken))
         return running();
     // Only the data folder's lock is seen by copies on other machines that

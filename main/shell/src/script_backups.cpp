@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "shell/script_host.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/held_folder.h"
 #include "tzwin32/replacing_file.h"
 
@@ -94,10 +95,11 @@ class BackupFolder {
             return;
         bool made = false;
         if (make) {
-            made = ::mkdirat(data_, backupFolderName.c_str(), 0700) == 0;
-            if (!made && errno != EEXIST) {
+            const int error = tzwin32::makeFolderAt(data_, backupFolderName, 0700);
+            made = error == 0;
+            if (!made && error != EEXIST) {
                 problem_ = "'" + dataFolder + "/" + backupFolderName +
-                           "' cannot be made: " + std::strerror(errno);
+                           "' cannot be made: " + std::strerror(error);
                 return;
             }
         }
@@ -110,8 +112,7 @@ class BackupFolder {
         // hold the program's mark.
         const bool own = info.st_uid == ::geteuid() && !(info.st_mode & 022);
         if (own && made) {
-            const int mark = ::openat(folder_, madeMark.c_str(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int mark = tzwin32::makeFileAt(folder_, madeMark, O_WRONLY, 0600);
             if (mark >= 0)
                 ::close(mark);
         }
@@ -157,15 +158,15 @@ class BackupFolder {
             ::closedir(list);
         }
         for (const std::string& name : backups)
-            ::unlinkat(folder_, name.c_str(), 0);
+            tzwin32::removeFileAt(folder_, name);
         if (!others.empty())
             return;
-        ::unlinkat(folder_, madeMark.c_str(), 0);
+        tzwin32::removeFileAt(folder_, madeMark);
         // Removed by name only where the name still leads to the folder held.
         struct stat named {};
         if (::fstatat(data_, backupFolderName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             named.st_dev == folderInfo_.st_dev && named.st_ino == folderInfo_.st_ino)
-            ::unlinkat(data_, backupFolderName.c_str(), AT_REMOVEDIR);
+            tzwin32::removeEmptyFolderAt(data_, backupFolderName);
     }
 
   private:

@@ -2,6 +2,7 @@
 #include "shell/workspace_ranges.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,9 @@
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
 #include "scripting/user_forms.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/file_kind.h"
+#include "tzwin32/held_folder.h"
 #include "tzwin32/liveness.h"
 #include "vbrt/error.h"
 
@@ -178,18 +181,40 @@ RescuedFile rescueFile(KeloHandle root, const std::string& file, const std::stri
 // suffix3, ...) so no earlier copy is lost; the copy's name, or "" when it
 // cannot be made.
 std::string keepBeside(const std::string& file, const std::string& suffix) {
-    for (int n = 1; n < 1000; ++n) {
-        const std::string name = file + suffix + (n == 1 ? "" : std::to_string(n));
-        std::error_code ec;
-        if (fs::exists(name, ec))
-            continue;
-        if (fs::copy_file(file, name, ec))
-            return name;
-        // A copy a full disk cut short is no copy.
-        fs::remove(name, ec);
+    const tzwin32::HeldFolder place(file);
+    const int source = place.ok() ? ::openat(place.folder(), place.name().c_str(),
+                                             O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                  : -1;
+    struct stat info {};
+    if (source < 0 || ::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (source >= 0)
+            ::close(source);
         return "";
     }
-    return "";
+    std::string kept;
+    for (int n = 1; n < 1000 && kept.empty(); ++n) {
+        const std::string name = place.name() + suffix + (n == 1 ? "" : std::to_string(n));
+        const int copy = tzwin32::makeFileAt(place.folder(), name, O_WRONLY, info.st_mode & 0777);
+        if (copy == -EEXIST)
+            continue;
+        if (copy < 0)
+            break;
+        char buffer[65536];
+        bool whole = true;
+        for (ssize_t got; whole && (got = ::read(source, buffer, sizeof buffer)) != 0;)
+            whole = got > 0 && ::write(copy, buffer, std::size_t(got)) == got;
+        whole = ::fsync(copy) == 0 && whole;
+        // A copy a full disk cut short is no copy: only the file made here goes.
+        if (!whole)
+            tzwin32::removeMadeFileAt(place.folder(), name, copy);
+        else
+            kept = (place.file().parent_path() / name).string();
+        ::close(copy);
+        if (!whole)
+            break;
+    }
+    ::close(source);
+    return kept;
 }
 
 // Why `file` cannot be read whole, "" when it can; `bytes` gets what was
@@ -223,12 +248,12 @@ std::string readWhole(const std::string& file, const std::error_code& probe, std
 // What `file` holds now, as a hash; none where there is no file. A file
 // that cannot be read counts as changed: it is not saved over.
 std::optional<std::uint64_t> contentNow(const std::string& file, bool& readable) {
-    std::error_code ec;
     readable = true;
-    if (!fs::exists(fs::symlink_status(file, ec)) && !ec)
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 && errno == ENOENT)
         return std::nullopt;
     std::string bytes;
-    if (!readWhole(file, ec, bytes).empty())
+    if (!readWhole(file, {}, bytes).empty())
         readable = false;
     return tzwin32::contentHash(bytes);
 }
@@ -241,8 +266,8 @@ std::string besideName(const std::string& file) {
         fs::path name =
             path.parent_path() / (path.stem().string() + ".beside" +
                                   (n == 1 ? "" : std::to_string(n)) + path.extension().string());
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(name, ec)) && !ec)
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0 && errno == ENOENT)
             return name.string();
     }
     return "";

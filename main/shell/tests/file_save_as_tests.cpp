@@ -833,8 +833,9 @@ TEST_F(FileSaveAs, AKilledCopysWorkingFolderGoesAtTheNextStart) {
     modMain::RemoveCopiesOfEndedRuns();
     for (const Case& c : cases) {
         EXPECT_EQ(fs::exists(c.folder), !c.goes) << c.folder;
-        if (!c.goes)
+        if (!c.goes) {
             EXPECT_EQ(readBytes(c.folder / "tmp.txt"), "0\t1\r\n") << c.folder;
+        }
         fs::remove_all(c.folder);
     }
     ::kill(live, SIGKILL);
