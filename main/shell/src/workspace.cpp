@@ -610,7 +610,9 @@ bool Workspace::SaveWorkspace(const std::string& file, const std::string& notOve
     }
     std::string target = file;
     if (!why.empty()) {
-        target = besideName(file);
+        // Every later save of this run goes to the same file beside.
+        const auto earlier = savedBeside_.find(file);
+        target = earlier != savedBeside_.end() ? earlier->second : besideName(file);
         if (target.empty()) {
             ui_.MessageBox("The workspace was not saved: " + why +
                                ", and no free name was found beside it.",
@@ -687,6 +689,7 @@ bool Workspace::SaveWorkspace(const std::string& file, const std::string& notOve
         return false;
     }
     if (target != file) {
+        savedBeside_[file] = target;
         ui_.MessageBox("The workspace was saved as " + target + ", beside " + file +
                            ", which is left as it is: " + why + ".",
                        Buttons::Ok, titleWarning);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +112,8 @@ class Workspace {
     std::optional<std::uint64_t> readHash_;
     // Notes what `file` holds now, as this run read or saved it.
     void rememberRead(const std::string& file);
+    // The file each workspace file was saved beside as, in this run.
+    std::map<std::string, std::string> savedBeside_;
     bool wiringLists_ = false;
 };
 
