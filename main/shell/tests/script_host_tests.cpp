@@ -452,7 +452,8 @@ TEST_F(ScriptHostTest, ExecuteMacroFileAsksInTheScriptsFolderAndRunsTheChoice) {
 // 100 ms; refused, it leaves the program running and no longer closing.
 TEST_F(ScriptHostTest, CloseDuringAScriptIsRetriedOnceTheScriptHasEnded) {
     scriptHost->Startup();
-    fs::create_directories(backups());
+    scriptHost->SaveScriptBackups();
+    ASSERT_TRUE(fs::exists(backups()));
     host.onClose = [this] { window.closeMainWindow(); };
     fs::path closes = script("closes.bas", "Sub Main()\r\n    Application.CloseTazmero\r\n"
                                            "    Debug.Print \"still running\"\r\nEnd Sub\r\n");
@@ -576,7 +577,7 @@ TEST_F(ScriptHostTest, CtrlBreakStopsAScriptInApplicationSleep) {
 
 TEST_F(ScriptHostTest, UnloadRefusedByTheEngineRunsNoShutdown) {
     scriptHost->Startup();
-    fs::create_directories(backups());
+    scriptHost->SaveScriptBackups();
     // The unload arrives while a script runs: the engine ends the script and
     // refuses, and the program must stay whole.
     bool cancel = false;
