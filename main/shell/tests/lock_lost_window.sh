@@ -128,10 +128,11 @@ window_lines | grep -Eq "$box" && fail "A's box stayed after its OK"
 # Its end saves the workspace beside B's, and a box names the file.
 users="$base/mount-a/home/Documents/Kavro/Tazmero/Users"
 xdotool search --name "^Kavro Tazmero" windowactivate --sync key alt+F4 >/dev/null 2>&1 || true
-if wait_for_line "^alert message 'Tazmero'.*was saved as" 30; then
-    window_lines | grep "^alert message " | grep -qF "The workspace was saved as $users/" ||
-        fail "A's end box does not name where it saved: $(window_lines | grep "^alert")"
-    click_on "alert message 'Tazmero'" "push button" OK || fail "A's end box has no OK button"
+if wait_for_line "^alert message 'Tazmero Warning'" 30; then
+    sleep 0.5
+    window_lines | grep -qF "The workspace was saved as $users/" ||
+        fail "A's end box does not name where it saved: $(window_lines | grep -F "Tazmero Warning")"
+    click_on "alert message 'Tazmero Warning'" "push button" OK || fail "A's end box has no OK button"
 else
     fail "A's end said nowhere where it saved its workspace: $(window_lines | grep -E "^(dialog|alert)")"
 fi
