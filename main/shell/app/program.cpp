@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -87,14 +89,25 @@ std::string alreadyRunningText(const InstanceLock& lock) {
     return "Tazmero is already running for this user" + whereHeld(lock) +
            ", so this start ends here: nothing was opened or run.";
 }
-// A copy stopped (or on a machine that slept) for longer than its lock
-// holds, whose place a start elsewhere took meanwhile.
+// How long ago, in words: seconds up to two minutes, then minutes.
+std::string agoText(std::chrono::seconds span) {
+    const long long seconds = std::max<long long>(0, span.count());
+    if (seconds < 120)
+        return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
+    return std::to_string(seconds / 60) + " minutes";
+}
+// Another running copy whose name is now in this copy's lock: a start
+// elsewhere found the lock unchanged for long (this copy stopped, or its
+// machine asleep), or found it emptied or removed. Says what was measured.
 std::string lockTakenOverText(const InstanceLock& lock) {
     return "Another copy of Tazmero started for this user" + whereHeld(lock) +
-           " and took over this copy's lock while this copy was stopped for longer than " +
-           std::to_string(InstanceLock::kAbandonedAfter.count()) +
-           " minutes, so this copy will not save the workspace at its end: it would write over "
-           "that copy's.";
+           " and its name is now in this copy's lock '" + lock.heldBy +
+           "', which this copy last wrote " + agoText(lock.sinceWritten()) +
+           " ago, so that copy keeps the workspace: this copy saves its workspace beside that "
+           "copy's at its end.";
+}
+std::string workspaceTakenText(const InstanceLock& lock) {
+    return "another copy of Tazmero" + whereHeld(lock) + " holds this copy's lock now";
 }
 const std::string noLockText = "Tazmero cannot tell whether it is already running for this "
                                "user, so this start ends here: ";
@@ -160,18 +173,26 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
         return running ? 3 : 1;
     }
 
-    if (!lock.notice.empty())
+    if (!lock.notice.empty()) {
         std::fprintf(stderr, "tazmero: %s.\n", lock.notice.c_str());
+        // Two machines may then run on one home: a windowed start says so
+        // where its user looks.
+        if (!noDisplay() && !command.quietMode)
+            displays::PlainMessageBox(
+                nullptr, QMessageBox::Warning, QStringLiteral("Tazmero"),
+                QString::fromStdString("Tazmero runs, but " + lock.notice + "."));
+    }
     // What writes of an earlier copy left when it was killed in the midst
     // of taking a file's hold.
     tzwin32::clearLeftWrites();
+    modMain::RemoveCopiesOfEndedRuns();
 
     ProgramUi modeUi;
     MainWindow window;
     Session session(modeUi, window, window);
     // Copies starting on other machines that share the home see this one
-    // run. A copy whose lock another start took over (it was stopped too
-    // long) says so once, and leaves the workspace to that copy.
+    // run. A copy whose lock another running copy took over says so once,
+    // and saves its workspace beside that copy's.
     bool lockLossTold = false;
     auto lockHeld = [&lock, &lockLossTold, &command, &window] {
         if (lock.stillHeld())
@@ -198,7 +219,9 @@ int runProgram(int argc, char** argv, const std::function<void(MainWindow&)>& af
     keepLockFresh.start(std::chrono::milliseconds(InstanceLock::kRefreshEvery));
     // A copy stopped and continued looks at once.
     ResumeSignal resumed([lockHeld] { lockHeld(); });
-    session.keepsWorkspace = lockHeld;
+    session.workspaceTakenBy = [&lock, lockHeld] {
+        return lockHeld() ? std::string() : workspaceTakenText(lock);
+    };
     modeUi.quiet = &session.state.command.quietMode;
     modeUi.userWithoutDisplay = driverAnswersDialogs && afterStartup;
     modeUi.widgetUi.parent = &window;

@@ -11,7 +11,11 @@
 #include <optional>
 #include <sstream>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "analysis/analysis.h"
 #include "export/ascii_output.h"
@@ -24,6 +28,10 @@
 #include "plots/text_windows.h"
 #include "services/callback_messages.h"
 #include "shell/session.h"
+#include "tzwin32/entries.h"
+#include "tzwin32/held_folder.h"
+#include "tzwin32/liveness.h"
+#include "tzwin32/user_only.h"
 #include "vbrt/conversions.h"
 
 namespace shell::modMain {
@@ -449,6 +457,151 @@ std::string megabytes(uint64_t bytes) {
     return std::to_string((bytes + 999999) / 1000000) + " MB";
 }
 
+// The working file of Copy As Data, in a folder of the copy's own.
+const char* const kWorkingFileName = "tmp.txt";
+// A copy's folder is named for the process that made it,
+// "copy-<process>-<start>", so that a later start knows the folders of
+// copies that were killed: their process no longer runs.
+const std::string kCopyFolderPrefix = "copy-";
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The folder `name` in the folder held as `at`, opened where it is a folder
+// of the user's own that nobody else may enter; -1 with errno otherwise.
+int openOwnFolder(int at, const std::string& name) {
+    const int fd = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 &&
+        (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & 077))) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// Empties the folder of a copy held as `folder` of what it holds beside
+// folders (the working file, and the temporary and hold of a write that was
+// killed), then removes it from `parent` where it is empty.
+void removeCopyFolder(int parent, const std::string& name, int folder) {
+    if (DIR* list = ::fdopendir(::dup(folder))) {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(list))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        ::closedir(list);
+        for (const std::string& entry : names) {
+            struct stat info {};
+            if (::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISDIR(info.st_mode))
+                tzwin32::removeFileAt(folder, entry);
+        }
+    }
+    tzwin32::removeEmptyFolderAt(parent, name);
+}
+
+// The user's own folders in the system's temporary folder.
+std::vector<std::string> ownTemporaryFolders() {
+    std::error_code failed;
+    const fs::path system = fs::temp_directory_path(failed);
+    return failed ? std::vector<std::string>{} : tzwin32::PrivateTemporaryFolders(system.string());
+}
+
+// "tmp.txt" in the data folder, where the release before wrote its copies:
+// removed only where it is a regular file of the user's own.
+void removeOlderWorkingFile(const std::string& appData) {
+    const Descriptor folder(::open(appData.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return;
+    const Descriptor file(
+        ::openat(folder.get(), kWorkingFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.get() >= 0 && ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_uid == ::geteuid())
+        tzwin32::removeMadeFileAt(folder.get(), kWorkingFileName, file.get());
+}
+
+// The folder of one copy, made in the user's own temporary folder and
+// removed with the file written in it when the copy ends.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(std::string& why) {
+        std::error_code failed;
+        const fs::path system = fs::temp_directory_path(failed);
+        std::string own;
+        if (failed) {
+            why = "the system's temporary folder cannot be had: " + failed.message();
+            return;
+        }
+        if (!tzwin32::PrivateTemporaryFolder(system.string(), own, why))
+            return;
+        parent_ = openOwnFolder(AT_FDCWD, own);
+        const tzwin32::ProcessMark self = tzwin32::thisProcess();
+        name_ = kCopyFolderPrefix + std::to_string(self.process) + "-" + std::to_string(self.start);
+        // A folder of this very process is there where a copy before was
+        // cancelled in its midst: it is this copy's as well.
+        const int made = parent_ < 0 ? errno : tzwin32::makeFolderAt(parent_, name_, 0700);
+        if (made != 0 && made != EEXIST)
+            why = "'" + own + "/" + name_ + "': " + std::strerror(made);
+        else if ((folder_ = openOwnFolder(parent_, name_)) < 0)
+            why = "'" + own + "/" + name_ + "': " + std::strerror(errno);
+    }
+    ~WorkingFolder() {
+        if (folder_ >= 0) {
+            if (file_ >= 0)
+                tzwin32::removeMadeFileAt(folder_, kWorkingFileName, file_);
+            tzwin32::removeEmptyFolderAt(parent_, name_);
+            ::close(folder_);
+        }
+        if (file_ >= 0)
+            ::close(file_);
+        if (parent_ >= 0)
+            ::close(parent_);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    int folder() const { return folder_; }
+
+    // What the kernel wrote in the working file: the file is opened once,
+    // and what is read and removed is that file.
+    std::string takeText() {
+        file_ = ::openat(folder_, kWorkingFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat info {};
+        if (file_ < 0 || ::fstat(file_, &info) != 0 || !S_ISREG(info.st_mode))
+            return {};
+        std::string text;
+        text.reserve(std::size_t(info.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(file_, buffer, sizeof buffer);
+            if (n > 0)
+                text.append(buffer, std::size_t(n));
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        return text;
+    }
+
+  private:
+    int parent_ = -1;
+    int folder_ = -1;
+    int file_ = -1;
+    std::string name_;
+};
+
 } // namespace
 
 uint64_t FreeMemory() {
@@ -497,34 +650,27 @@ std::string SelectionAsText(Session& session, bool withHeader) {
         session.ui->MessageBox(refusal, Buttons::Ok, titleWarning);
         return {};
     }
-    // The text is written in a folder of its own that only the user may
-    // enter, made for this copy and removed with what it holds on every way
-    // out. A working file an older copy left in the folder goes too.
-    const fs::path appData = session.state.appDataDir;
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(appData / "tmp.txt", ec)))
-        fs::remove(appData / "tmp.txt", ec);
-    std::string folderName = (appData / "copy-XXXXXX").string();
-    if (mkdtemp(folderName.data()) == nullptr) {
+    // The text is written in a folder of this copy's own, in the user's
+    // folder of the system's temporary folder that nobody else may enter,
+    // and only the file written there is removed, through the folder's
+    // handle, on every way out. A working file an older release left in the
+    // data folder goes too, where it is the user's own.
+    removeOlderWorkingFile(session.state.appDataDir);
+    std::string why;
+    WorkingFolder working(why);
+    if (!why.empty()) {
         session.ui->MessageBox("The selected channels were not copied: no working folder could "
-                               "be made in " +
-                                   appData.string() + ": " + std::strerror(errno) + ".",
+                               "be made: " +
+                                   why + ".",
                                Buttons::Ok, titleError);
         return {};
     }
-    struct Removed {
-        fs::path folder;
-        ~Removed() {
-            std::error_code ignored;
-            fs::remove_all(folder, ignored);
-        }
-    } removed{folderName};
     analysis::Analysis writer;
     if (!writer.Create("AsciiOutput")) {
         writer.Delete();
         return {};
     }
-    const std::string file = (removed.folder / "tmp.txt").string();
+    const std::string file = tzwin32::pathThrough(working.folder(), kWorkingFileName);
     bool ran = false;
     {
         objects::ProgressScope progress;
@@ -547,10 +693,32 @@ std::string SelectionAsText(Session& session, bool withHeader) {
     writer.Delete();
     if (!ran)
         return {};
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return working.takeText();
+}
+
+void RemoveCopiesOfEndedRuns() {
+    for (const std::string& folder : ownTemporaryFolders()) {
+        const Descriptor own(openOwnFolder(AT_FDCWD, folder));
+        DIR* list = own.get() < 0 ? nullptr : ::fdopendir(::dup(own.get()));
+        if (!list)
+            continue;
+        std::vector<std::string> ended;
+        while (const dirent* entry = ::readdir(list)) {
+            const std::string name = entry->d_name;
+            long long process = 0;
+            unsigned long long start = 0;
+            char rest = 0;
+            if (name.rfind(kCopyFolderPrefix, 0) == 0 &&
+                std::sscanf(name.c_str() + kCopyFolderPrefix.size(), "%lld-%llu%c", &process,
+                            &start, &rest) == 2 &&
+                process > 0 && tzwin32::processStart(process) != start)
+                ended.push_back(name);
+        }
+        ::closedir(list);
+        for (const std::string& name : ended)
+            if (const Descriptor copy(openOwnFolder(own.get(), name)); copy.get() >= 0)
+                removeCopyFolder(own.get(), name, copy.get());
+    }
 }
 
 void CopyChannelsAsData(Session& session, bool withHeader, bool createGrid) {

@@ -19,8 +19,10 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include "services/data_folders.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/liveness.h"
 #include "tzwin32/user_only.h"
 
@@ -46,11 +48,29 @@ std::string clearNonLock(const std::string& path) {
         return "";
     if (S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
         return "";
-    int removed = S_ISDIR(info.st_mode) ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+    const int removed =
+        S_ISDIR(info.st_mode) ? tzwin32::removeEmptyFolder(path) : tzwin32::removeFile(path);
     if (removed != 0)
         return inQuotes(path) +
-               " is in the way of the lock and cannot be removed: " + std::strerror(errno);
+               " is in the way of the lock and cannot be removed: " + std::strerror(removed);
     return "";
+}
+
+// Opens the lock file at `path` for reading and writing, made (0600) where
+// it is missing, its name never followed through a link; the descriptor, or
+// -errno.
+int openOrMakeLock(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT)
+        return fd >= 0 ? fd : -errno;
+    const fs::path lock(path);
+    const int folder = ::open(lock.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return -errno;
+    const int made =
+        tzwin32::makeFileAt(folder, lock.filename().string(), O_RDWR | O_NONBLOCK, 0600);
+    ::close(folder);
+    return made;
 }
 
 // Who holds the data folder's lock, as its content says. "machine",
@@ -225,8 +245,8 @@ struct InstanceLockTaker {
     Outcome take(const std::string& path, std::string& why, bool namesOwner) {
         if (why = clearNonLock(path); !why.empty())
             return Outcome::Unusable;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-        const int createError = errno;
+        int fd = openOrMakeLock(path);
+        const int createError = -fd;
         if (fd < 0)
             fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
@@ -267,19 +287,40 @@ struct InstanceLockTaker {
             const std::string folder = fs::path(path).parent_path().string();
             if (const Owner owner = readOwner(fd); ownerRuns(owner, fd, folder))
                 return held(owner);
-            // Of two machines writing at once, the later write stays: the
-            // other reads it back and gives way.
-            if (writeOwner(fd, 0)) {
-                if (const Owner now = readOwner(fd);
-                    !namesThisCopy(now) && ownerRuns(now, fd, folder))
-                    return held(now);
-                lock.ownerRecord_ = fd;
-                lock.ownerPath_ = path;
-            }
+            // Written once every other place is taken (claim()): a start
+            // that another place refuses changes nothing here.
+            lock.ownerRecord_ = fd;
+            lock.ownerPath_ = path;
         }
         lock.descriptors_.push_back(fd);
         lock.paths.push_back(path);
         return Outcome::Taken;
+    }
+
+    // The start is refused: the data folder's lock is not written, nor
+    // emptied at the release.
+    void leaveRecord() { lock.ownerRecord_ = -1; }
+
+    // Writes this copy's name into the data folder's lock. Of two machines
+    // writing at once, the later write stays: the other reads it back and
+    // gives way (false). A lock that cannot be written (a home that became
+    // read-only or full) stays locked, unnamed.
+    bool claim() {
+        const int fd = lock.ownerRecord_;
+        if (fd < 0)
+            return true;
+        if (!lock.writeRecord(fd)) {
+            lock.ownerRecord_ = -1;
+            return true;
+        }
+        const std::string folder = fs::path(lock.ownerPath_).parent_path().string();
+        if (const Owner now = readOwner(fd); !namesThisCopy(now) && ownerRuns(now, fd, folder)) {
+            lock.heldBy = lock.ownerPath_;
+            lock.heldOnMachine = now.machine;
+            lock.heldByProcess = long(now.process);
+            return false;
+        }
+        return true;
     }
 
     // Takes the lock `name` in `folder` when no other account can reach the
@@ -318,6 +359,7 @@ InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
         ownerPath_ = std::move(other.ownerPath_);
         takenOver_ = other.takenOver_;
         serial_ = other.serial_;
+        writtenAt_ = other.writtenAt_;
         error = std::move(other.error);
         passedOver = std::move(other.passedOver);
         notice = std::move(other.notice);
@@ -334,7 +376,8 @@ InstanceLock::~InstanceLock() {
 void InstanceLock::release() {
     // An ended copy leaves no name that a start on another machine would
     // wait for; a lock another copy took over is that copy's.
-    if (ownerRecord_ >= 0 && stillHeld())
+    Owner owner;
+    if (ownerRecord_ >= 0 && !takenOver_ && readAfresh(ownerPath_, owner) && namesThisCopy(owner))
         (void)!::ftruncate(ownerRecord_, 0);
     ownerRecord_ = -1;
     for (int fd : descriptors_)
@@ -342,12 +385,81 @@ void InstanceLock::release() {
     descriptors_.clear();
 }
 
+bool InstanceLock::writeRecord(int fd) {
+    if (!writeOwner(fd, ++serial_))
+        return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    writtenAt_ = now.tv_sec;
+    return true;
+}
+
+std::chrono::seconds InstanceLock::sinceWritten() const {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return std::chrono::seconds(now.tv_sec - writtenAt_);
+}
+
+void InstanceLock::reclaim() {
+    // The data folder is judged at the start; the lock's own name is never
+    // followed through a link.
+    const int fd = openOrMakeLock(ownerPath_);
+    if (fd < 0)
+        return;
+    struct stat made {
+    }, held{};
+    if (::fstat(fd, &made) != 0 || !S_ISREG(made.st_mode) || made.st_uid != ::geteuid() ||
+        (::fstat(ownerRecord_, &held) == 0 && held.st_dev == made.st_dev &&
+         held.st_ino == made.st_ino)) {
+        ::close(fd);
+        writeRecord(ownerRecord_);
+        return;
+    }
+    // A start on this machine that holds the new file now is refused by the
+    // locks this copy keeps elsewhere, and lets it go: the next look takes it.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        return;
+    }
+    if (!writeRecord(fd)) {
+        ::close(fd);
+        return;
+    }
+    std::replace(descriptors_.begin(), descriptors_.end(), ownerRecord_, fd);
+    ::close(ownerRecord_);
+    ownerRecord_ = fd;
+}
+
 bool InstanceLock::stillHeld() {
     if (takenOver_)
         return false;
-    Owner owner;
-    if (ownerRecord_ < 0 || !readAfresh(ownerPath_, owner) || namesThisCopy(owner))
+    if (ownerRecord_ < 0)
         return true;
+    const int fd = ::open(ownerPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // Removed (by the user, as the README says, or a cleaner): made
+        // again. A lock that cannot be read is taken to be held still.
+        if (errno == ENOENT)
+            reclaim();
+        return true;
+    }
+    const Owner owner = readOwner(fd);
+    struct stat info {};
+    const bool read = !owner.bytes.empty() || (::fstat(fd, &info) == 0 && info.st_size == 0);
+    if (!read || namesThisCopy(owner)) {
+        ::close(fd);
+        return true;
+    }
+    // Only another copy that runs, on this machine or another, took it; an
+    // empty lock (a sync tool or a cleaner emptied it) or one naming a copy
+    // that ended is this copy's again.
+    const std::string folder = fs::path(ownerPath_).parent_path().string();
+    const bool taken = ownerRuns(owner, fd, folder);
+    ::close(fd);
+    if (!taken) {
+        reclaim();
+        return true;
+    }
     takenOver_ = true;
     heldBy = ownerPath_;
     heldOnMachine = owner.machine;
@@ -356,14 +468,14 @@ bool InstanceLock::stillHeld() {
 }
 
 bool InstanceLock::refresh() {
-    // A lock another machine took over (this copy was stopped for longer
-    // than it stays in force) is left to it. The lock is written again, not
-    // only touched: the share's server stamps a write with its own clock,
-    // where some shares stamp a touch with this machine's.
+    // A lock another running copy took over is left to it. The lock is
+    // written again, not only touched: the share's server stamps a write
+    // with its own clock, where some shares stamp a touch with this
+    // machine's.
     if (!stillHeld())
         return false;
     if (ownerRecord_ >= 0)
-        writeOwner(ownerRecord_, ++serial_);
+        writeRecord(ownerRecord_);
     return true;
 }
 
@@ -378,10 +490,9 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
     InstanceLockTaker taker{lock};
     // The data folder by its real path: every spelling of it (a HOME through
     // a link) is the same folder and gives the same key.
-    std::error_code ec;
-    fs::create_directories(places.dataFolder, ec);
+    const int made = tzwin32::makeFolders(places.dataFolder, 0777);
     std::error_code probe;
-    const bool dataFolderMade = !ec || fs::is_directory(places.dataFolder, probe);
+    const bool dataFolderMade = made == 0 || fs::is_directory(places.dataFolder, probe);
     std::string dataFolder = places.dataFolder;
     if (char* real = ::realpath(places.dataFolder.c_str(), nullptr)) {
         dataFolder = real;
@@ -395,6 +506,8 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
     const std::string name = "tazmero-" + key + ".lock";
     bool taken = false;
     auto running = [&] {
+        // A refused start leaves every lock as it found it.
+        taker.leaveRecord();
         lock.release();
         lock.paths.clear();
         lock.state = InstanceLock::State::AlreadyRunning;
@@ -402,7 +515,7 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
     };
     if (!dataFolderMade)
         lock.passedOver.push_back("the data folder " + inQuotes(dataFolder) +
-                                  " cannot be made: " + ec.message());
+                                  " cannot be made: " + std::strerror(made));
     else if (!taker.takeIn(dataFolder, ".tazmero.lock", false, taken))
         return running();
     // Only the data folder's lock is seen by copies on other machines that
@@ -440,6 +553,8 @@ InstanceLock LockInstance(const InstanceLockPlaces& places) {
             lock.error += (i ? "; " : " ") + lock.passedOver[i];
         return lock;
     }
+    if (!taker.claim())
+        return running();
     lock.state = InstanceLock::State::Taken;
     return lock;
 }

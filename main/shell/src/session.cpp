@@ -107,11 +107,10 @@ bool Session::OpenStartFile() {
 
 bool Session::SaveSession() {
     state.closing = true;
-    if (keepsWorkspace && !keepsWorkspace())
-        return false;
+    const std::string taken = workspaceTakenBy ? workspaceTakenBy() : std::string();
     // A workspace the start could not read is kept by choice, as it said
     // then: no failure.
-    return workspace->SaveWorkspace(state.workspaceFile) ||
+    return workspace->SaveWorkspace(state.workspaceFile, taken) ||
            workspace->KeptUnread(state.workspaceFile);
 }
 

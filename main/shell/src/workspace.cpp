@@ -2,6 +2,7 @@
 #include "shell/workspace_ranges.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -17,7 +19,10 @@
 #include "objects/object_context.h"
 #include "plots/plots_collection.h"
 #include "scripting/user_forms.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/file_kind.h"
+#include "tzwin32/held_folder.h"
+#include "tzwin32/liveness.h"
 #include "vbrt/error.h"
 
 namespace shell {
@@ -176,18 +181,40 @@ RescuedFile rescueFile(KeloHandle root, const std::string& file, const std::stri
 // suffix3, ...) so no earlier copy is lost; the copy's name, or "" when it
 // cannot be made.
 std::string keepBeside(const std::string& file, const std::string& suffix) {
-    for (int n = 1; n < 1000; ++n) {
-        const std::string name = file + suffix + (n == 1 ? "" : std::to_string(n));
-        std::error_code ec;
-        if (fs::exists(name, ec))
-            continue;
-        if (fs::copy_file(file, name, ec))
-            return name;
-        // A copy a full disk cut short is no copy.
-        fs::remove(name, ec);
+    const tzwin32::HeldFolder place(file);
+    const int source = place.ok() ? ::openat(place.folder(), place.name().c_str(),
+                                             O_RDONLY | O_NONBLOCK | O_CLOEXEC)
+                                  : -1;
+    struct stat info {};
+    if (source < 0 || ::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (source >= 0)
+            ::close(source);
         return "";
     }
-    return "";
+    std::string kept;
+    for (int n = 1; n < 1000 && kept.empty(); ++n) {
+        const std::string name = place.name() + suffix + (n == 1 ? "" : std::to_string(n));
+        const int copy = tzwin32::makeFileAt(place.folder(), name, O_WRONLY, info.st_mode & 0777);
+        if (copy == -EEXIST)
+            continue;
+        if (copy < 0)
+            break;
+        char buffer[65536];
+        bool whole = true;
+        for (ssize_t got; whole && (got = ::read(source, buffer, sizeof buffer)) != 0;)
+            whole = got > 0 && ::write(copy, buffer, std::size_t(got)) == got;
+        whole = ::fsync(copy) == 0 && whole;
+        // A copy a full disk cut short is no copy: only the file made here goes.
+        if (!whole)
+            tzwin32::removeMadeFileAt(place.folder(), name, copy);
+        else
+            kept = (place.file().parent_path() / name).string();
+        ::close(copy);
+        if (!whole)
+            break;
+    }
+    ::close(source);
+    return kept;
 }
 
 // Why `file` cannot be read whole, "" when it can; `bytes` gets what was
@@ -216,6 +243,34 @@ std::string readWhole(const std::string& file, const std::error_code& probe, std
     }
     ::close(fd);
     return why;
+}
+
+// What `file` holds now, as a hash; none where there is no file. A file
+// that cannot be read counts as changed: it is not saved over.
+std::optional<std::uint64_t> contentNow(const std::string& file, bool& readable) {
+    readable = true;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 && errno == ENOENT)
+        return std::nullopt;
+    std::string bytes;
+    if (!readWhole(file, {}, bytes).empty())
+        readable = false;
+    return tzwin32::contentHash(bytes);
+}
+
+// The first free name beside `file` for a workspace that may not be saved
+// over it: "<stem>.beside<ext>", then "beside2", ...; "" when none is free.
+std::string besideName(const std::string& file) {
+    const fs::path path(file);
+    for (int n = 1; n < 1000; ++n) {
+        fs::path name =
+            path.parent_path() / (path.stem().string() + ".beside" +
+                                  (n == 1 ? "" : std::to_string(n)) + path.extension().string());
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0 && errno == ENOENT)
+            return name.string();
+    }
+    return "";
 }
 
 // The first lines of `notes`, each on a line of its own, and how many more.
@@ -324,6 +379,7 @@ void Workspace::LoadWorkspace(const std::string& file) {
     KeloHandle restored = RestoreObject(state.rootHandle, file);
     if (restored == 0)
         return;
+    rememberRead(file);
     if (const auto notes = ResetNumbersOutOfRange(restored); !notes.empty()) {
         std::string text = "The workspace file " + file +
                            " holds values the program cannot take; their defaults are used:";
@@ -368,6 +424,8 @@ void Workspace::restoreAtStartup(const std::string& file) {
     auto& ws = *app_.workspace;
     std::error_code ec;
     if (!fs::exists(file, ec) && !ec) {
+        readFile_ = file;
+        readHash_.reset();
         ws.Create("User");
         return;
     }
@@ -388,6 +446,8 @@ void Workspace::restoreAtStartup(const std::string& file) {
         startWithoutReading(file, why);
         return;
     }
+    readFile_ = file;
+    readHash_ = tzwin32::contentHash(bytes);
     // A sound file the quick way; only a damaged one is read entry by entry.
     RescuedFile read;
     // A file the quick way cannot read is read again below and told in the
@@ -515,7 +575,15 @@ void Workspace::ReadFolders() {
     s.replaceCurrent = flag(ws, "ReplaceCurrent");
 }
 
-bool Workspace::SaveWorkspace(const std::string& file) {
+void Workspace::rememberRead(const std::string& file) {
+    bool readable = true;
+    readFile_ = file;
+    readHash_ = contentNow(file, readable);
+    if (!readable)
+        readFile_.clear();
+}
+
+bool Workspace::SaveWorkspace(const std::string& file, const std::string& notOver) {
     ShellState& s = app_.state();
     KeloHandle ws = app_.workspace->Handle();
     if (ws == 0)
@@ -526,6 +594,31 @@ bool Workspace::SaveWorkspace(const std::string& file) {
                            "), so it is kept as it is.",
                        Buttons::Ok, titleWarning);
         return false;
+    }
+    // Where the home is seen by other machines whose lock this copy cannot
+    // see, or another copy keeps the workspace now, a save in the file's
+    // place would lose what that copy saved.
+    std::string why = notOver;
+    if (why.empty() && file == readFile_) {
+        bool readable = true;
+        const auto now = contentNow(file, readable);
+        if (!readable)
+            why = file + " cannot be read now, so whether another copy of Tazmero saved it "
+                         "after this copy read it cannot be told";
+        else if (now != readHash_)
+            why = "another copy of Tazmero saved " + file + " after this copy read it";
+    }
+    std::string target = file;
+    if (!why.empty()) {
+        // Every later save of this run goes to the same file beside.
+        const auto earlier = savedBeside_.find(file);
+        target = earlier != savedBeside_.end() ? earlier->second : besideName(file);
+        if (target.empty()) {
+            ui_.MessageBox("The workspace was not saved: " + why +
+                               ", and no free name was found beside it.",
+                           Buttons::Ok, titleError);
+            return false;
+        }
     }
     if (onSave)
         onSave();
@@ -582,7 +675,7 @@ bool Workspace::SaveWorkspace(const std::string& file) {
         toSave = copy;
     }
     std::string reason;
-    const bool saved = SaveObjectReplacing(toSave, file, &reason);
+    const bool saved = SaveObjectReplacing(toSave, target, &reason);
     if (copy != 0)
         DeleteObject(copy);
     if (!quiet) {
@@ -590,11 +683,20 @@ bool Workspace::SaveWorkspace(const std::string& file) {
         keloObjectClear(ws, "UserIcons", nullptr, -1);
     }
     if (!saved) {
-        ui_.MessageBox("The workspace could not be saved to " + file +
+        ui_.MessageBox("The workspace could not be saved to " + target +
                            (reason.empty() ? "." : ": " + reason + "."),
                        Buttons::Ok, titleError);
         return false;
     }
+    if (target != file) {
+        savedBeside_[file] = target;
+        ui_.MessageBox("The workspace was saved as " + target + ", beside " + file +
+                           ", which is left as it is: " + why + ".",
+                       Buttons::Ok, titleWarning);
+        return true;
+    }
+    if (file == readFile_ || readFile_.empty())
+        rememberRead(file);
     return true;
 }
 

@@ -11,8 +11,11 @@
 #include <fstream>
 #include <functional>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +28,8 @@
 #include "objects/object_context.h"
 #include "script_host_fixture.h"
 #include "shell/file_save_as.h"
+#include "tzwin32/liveness.h"
+#include "tzwin32/user_only.h"
 
 namespace {
 
@@ -717,16 +722,23 @@ TEST_F(FileSaveAs, CopyAsDataPutsTheGoldenTextOnTheClipboard) {
 // The copy's text, reckoned before it is made, bounds the text made; a copy
 // that would not fit in a quarter of the memory free is refused before it
 // starts, saying how large it would be. The text is written in a working
-// folder made for the copy and removed after it, and a working file an
-// older copy left goes: nothing stays in the user's folder.
+// folder made for the copy in the user's own temporary folder and removed
+// after it, and a working file an older release left in the data folder
+// goes: nothing stays, there or in the user's folder.
 TEST_F(FileSaveAs, CopyAsDataTooLargeToHoldIsRefusedAndLeavesNothing) {
     const fs::path appData = session->state.appDataDir;
+    const std::string ours = "copy-" + std::to_string(::getpid()) + "-";
     auto leftOver = [&] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(appData))
             if (entry.path().filename() == "tmp.txt" ||
                 entry.path().filename().string().rfind("copy-", 0) == 0)
                 names.push_back(entry.path().filename().string());
+        for (const std::string& own :
+             tzwin32::PrivateTemporaryFolders(fs::temp_directory_path().string()))
+            for (const auto& entry : fs::directory_iterator(own))
+                if (entry.path().filename().string().rfind(ours, 0) == 0)
+                    names.push_back(entry.path().string());
         return names;
     };
     writeBytes((appData / "tmp.txt").string(), "an older copy");
@@ -782,6 +794,101 @@ TEST_F(FileSaveAs, CopyAsDataTooLargeToHoldIsRefusedAndLeavesNothing) {
         else
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
     }
+}
+
+// A copy killed in its midst leaves its working folder (the text, or the
+// kernel's temporary and hold of the text being written) in the user's own
+// temporary folder: the next start removes it. A running copy's folder, one
+// whose number another process has now (another start time), and a folder
+// the program did not name stay or go by that alone.
+TEST_F(FileSaveAs, AKilledCopysWorkingFolderGoesAtTheNextStart) {
+    std::string own, why;
+    ASSERT_TRUE(tzwin32::PrivateTemporaryFolder(fs::temp_directory_path().string(), own, why))
+        << why;
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const pid_t live = ::fork();
+    if (live == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    const unsigned long long liveStart = tzwin32::processStart(live);
+    auto copyFolder = [&](long long process, unsigned long long start) {
+        return fs::path(own) / ("copy-" + std::to_string(process) + "-" + std::to_string(start));
+    };
+    struct Case {
+        fs::path folder;
+        bool goes;
+    } cases[] = {
+        {copyFolder(gone, 4711), true},
+        {copyFolder(live, liveStart + 1), true},
+        {copyFolder(live, liveStart), false},
+        {fs::path(own) / "copy-of-my-notes", false},
+    };
+    for (const Case& c : cases) {
+        fs::create_directory(c.folder);
+        ::chmod(c.folder.c_str(), 0700);
+        writeBytes(c.folder / "tmp.txt", "0\t1\r\n");
+        writeBytes(c.folder / ".tmp.txt.writing-Ab12Cd", "0\t1\r\n0.1\t2");
+        writeBytes(c.folder / ".tmp.txt.hold", "");
+    }
+    modMain::RemoveCopiesOfEndedRuns();
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(c.folder), !c.goes) << c.folder;
+        if (!c.goes) {
+            EXPECT_EQ(readBytes(c.folder / "tmp.txt"), "0\t1\r\n") << c.folder;
+        }
+        fs::remove_all(c.folder);
+    }
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+}
+
+// With the data folder a lab group's (umask 002, 2775), another member's
+// watcher exchanges every new "copy-*" entry there with the user's 0700
+// folder "mine" while she copies as data: the copy is made where he cannot
+// enter, so her folder stays as it was, byte for byte, and the clipboard
+// holds the copy.
+TEST_F(FileSaveAs, CopyAsDataInAGroupsDataFolderLeavesTheUsersFoldersAlone) {
+    const fs::path appData = session->state.appDataDir;
+    if (!ShareDataFolderWithTheGroup(home, appData))
+        GTEST_SKIP() << "only root can act as another member of the group";
+    MakeOwnFolder(appData / "mine");
+    const std::string mine = TreeOf(appData / "mine");
+    ASSERT_TRUE(app().ChannelsList->AddFile(fixture()));
+    select(*app().ChannelsList, {3, 1});
+    const std::string data = appData.string();
+    const pid_t watcher = another_user::Start([&data] {
+        alignas(8) char buffer[4096];
+        for (;;) {
+            const int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return 2;
+            long n = 0;
+            while ((n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0)
+                for (long at = 0; at < n;) {
+                    const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                    if (std::strncmp(entry->d_name, "copy-", 5) == 0)
+                        ::renameat2(fd, entry->d_name, fd, "mine", RENAME_EXCHANGE);
+                    at += entry->d_reclen;
+                }
+            ::close(fd);
+            if (::getppid() == 1)
+                return 0;
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        ui.clipboard.clear();
+        modMain::CopyChannelsAsData(*session, true, false);
+        expectGolden(ui.clipboard, "copy_as_data.txt");
+    }
+    ::kill(watcher, SIGKILL);
+    another_user::Finish(watcher);
+    EXPECT_EQ(TreeOf(appData / "mine"), mine);
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
 }
 
 // A number of kB in /proc/self/status or /proc/meminfo, in bytes; 0 when

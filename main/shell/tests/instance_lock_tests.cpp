@@ -15,6 +15,7 @@
 #include <optional>
 #include <pwd.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -474,24 +475,59 @@ TEST_F(InstanceLockTest, TheLockNamesItsMachineAndIsTakenOverOnlyWhenAbandoned) 
     EXPECT_EQ(start().state, InstanceLock::State::Taken);
 }
 
-// A copy stopped for longer than its lock holds, whose lock a start on
-// another machine took over meanwhile (its record written there, or already
-// emptied by that copy's end): the copy finds it when it refreshes, writes
-// nothing over it, names the copy that took it, and leaves the lock as it
-// is at its end.
-TEST_F(InstanceLockTest, ACopyWhoseLockAStartElsewhereTookOverLeavesItToThatCopy) {
+// What happens to a running copy's lock meanwhile, and what the copy makes
+// of it when it looks (as it does every minute and when continued): only
+// another copy that runs takes it. A lock emptied (a sync tool, a cleaner),
+// removed, or naming a copy that no longer runs is made and written again,
+// and the copy goes on; a start refused meanwhile changes no lock. A lock
+// another running copy took over is left to it, at the look and at the end.
+TEST_F(InstanceLockTest, OnlyAnotherRunningCopyTakesALockOver) {
     const fs::path lockFile = fs::path(dataFolder()) / ".tazmero.lock";
+    const std::string ours = "process=" + std::to_string(::getpid()) + "\n";
+    const tzwin32::ProcessMark self = tzwin32::thisProcess();
+    pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    // A start in a process of its own, as a second copy is: its state.
+    auto secondStart = [&] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(int(start().state));
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return InstanceLock::State(WEXITSTATUS(status));
+    };
+    const std::string another =
+        lockNaming("lab-pc-07", 4242, "0123456789abcdef0123456789abcdef", "b", 99);
     struct Case {
         const char* what;
-        std::string record;
-        std::string machine;
-        long process;
+        std::function<void()> meanwhile;
+        bool taken; // by another running copy
+        std::string leftAtEnd;
     };
     const std::vector<Case> cases = {
-        {"another machine's copy runs",
-         lockNaming("lab-pc-07", 4242, "0123456789abcdef0123456789abcdef", "b", 99), "lab-pc-07",
-         4242},
-        {"another machine's copy ran and ended", "", "", 0},
+        {"another machine's copy took it, and runs",
+         [&] { std::ofstream(lockFile, std::ios::binary | std::ios::trunc) << another; }, true,
+         another},
+        {"emptied", [&] { std::ofstream(lockFile, std::ios::binary | std::ios::trunc); }, false,
+         ""},
+        {"removed", [&] { fs::remove(lockFile); }, false, ""},
+        {"removed, then a second start",
+         [&] {
+             fs::remove(lockFile);
+             EXPECT_EQ(secondStart(), InstanceLock::State::AlreadyRunning);
+             std::error_code none;
+             EXPECT_EQ(fs::exists(lockFile) ? readAll(lockFile) : "", "")
+                 << "the refused start wrote its name";
+         },
+         false, ""},
+        {"names a copy of this machine that ended",
+         [&] {
+             std::ofstream(lockFile, std::ios::binary | std::ios::trunc)
+                 << lockNaming(shell::MachineName(), gone, self.machine, self.boot, 12345);
+         },
+         false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -501,15 +537,24 @@ TEST_F(InstanceLockTest, ACopyWhoseLockAStartElsewhereTookOverLeavesItToThatCopy
             InstanceLock running = start();
             ASSERT_EQ(running.state, InstanceLock::State::Taken) << running.error;
             EXPECT_TRUE(running.refresh());
-            EXPECT_TRUE(running.stillHeld());
-            { std::ofstream(lockFile, std::ios::binary | std::ios::trunc) << c.record; }
-            EXPECT_FALSE(running.refresh());
-            EXPECT_FALSE(running.stillHeld());
-            EXPECT_EQ(readAll(lockFile), c.record) << "written over";
-            EXPECT_EQ(running.heldOnMachine, c.machine);
-            EXPECT_EQ(running.heldByProcess, c.process);
+            c.meanwhile();
+            EXPECT_EQ(running.stillHeld(), !c.taken);
+            EXPECT_EQ(running.refresh(), !c.taken);
+            if (c.taken) {
+                EXPECT_EQ(readAll(lockFile), another) << "written over";
+                EXPECT_EQ(running.heldOnMachine, "lab-pc-07");
+                EXPECT_EQ(running.heldByProcess, 4242);
+                EXPECT_LT(running.sinceWritten(), std::chrono::seconds(5));
+            } else {
+                EXPECT_NE(readAll(lockFile).find(ours), std::string::npos) << readAll(lockFile);
+                // Held as a lock again: a start of this machine is refused
+                // by the data folder's lock alone.
+                const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+                EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+                ::close(fd);
+            }
         }
-        EXPECT_EQ(readAll(lockFile), c.record) << "emptied at the end";
+        EXPECT_EQ(readAll(lockFile), c.leftAtEnd);
     }
 }
 

@@ -7,7 +7,7 @@
 # minutes); copy B starts on 'lab-pc-b', takes the lock over and opens a
 # file into the channel list. A, continued, says that B took its lock over,
 # naming B's machine and process. B ends, saving the workspace; A, ending
-# after it, saves nothing over it: B's file is in the list the next start
+# after it, saves nothing over it (its own goes beside it): B's file is in the list the next start
 # finds, A's is not, and A's end leaves the lock as B left it.
 # Mounting and the namespaces need root, /dev/fuse, sshd, sshfs, unshare and
 # faketime: skipped (77) with a message otherwise.
@@ -91,10 +91,12 @@ b_program="$(pgrep -n -f "S$base/a.bas")"
 kill -CONT "$a_program"
 # A says so when it is continued, before its script ends, naming B.
 for _ in $(seq 200); do
-    grep -q "took over this copy's lock" "$base/a.err" && break
+    grep -q "its name is now in this copy's lock" "$base/a.err" && break
     sleep 0.05
 done
-grep -qF "Another copy of Tazmero started for this user on the machine 'lab-pc-b' (process $b_program) and took over this copy's lock while this copy was stopped for longer than 5 minutes, so this copy will not save the workspace at its end" \
+# What A measured: how long ago it last wrote its lock, not the 6 minutes
+# the test set the stamp back by.
+grep -qE "Another copy of Tazmero started for this user on the machine 'lab-pc-b' \(process $b_program\) and its name is now in this copy's lock '[^']*/\.tazmero\.lock', which this copy last wrote [0-9]+ seconds? ago, so that copy keeps the workspace: this copy saves its workspace beside that copy's at its end\." \
     "$base/a.err" || fail "A, continued, did not say that B took its lock over: $(cat "$base/a.err")"
 # B ends first and saves its workspace; then A.
 touch "$base/b-release"
@@ -107,7 +109,7 @@ a_rc=0
 wait "$a" || a_rc=$?
 a=""
 grep -q "a done" "$base/a.out" || fail "A's script did not end (exit $a_rc): $(cat "$base/a.out" "$base/a.err")"
-[ "$(grep -c "took over this copy's lock" "$base/a.err")" -eq 1 ] ||
+[ "$(grep -c "its name is now in this copy's lock" "$base/a.err")" -eq 1 ] ||
     fail "A did not say it once: $(cat "$base/a.err")"
 [ ! -s "$lock" ] || fail "A's end wrote into the lock B left: $(cat "$lock")"
 
@@ -116,6 +118,8 @@ HOME="$base/mount-b/home" as_machine lab-pc-b +0 "$program" /Q "/S$base/list.bas
 listed="$(tr -d '\r' <"$base/list.out" | sed -n 's/^file //p')"
 grep -q "/b.quf$" <<<"$listed" || fail "B's file is gone from the workspace: '$listed'"
 grep -q "/a.quf$" <<<"$listed" && fail "A saved its workspace over B's: '$listed'"
+grep -qs "a.quf" "$base/backing/home/Documents/Kavro/Tazmero/Users/"*.beside.cfg ||
+    fail "A's workspace was not saved beside: $(cat "$base/a.err")"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "lock lost on a share (sshfs ${options[*]:-default}): A, stopped and taken over, said so and saved nothing over B's workspace"

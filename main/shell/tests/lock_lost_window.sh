@@ -95,14 +95,17 @@ done
 b_program="$(pgrep -n -f "S$base/b.bas")"
 kill -CONT "$a_program"
 
-words="Another copy of Tazmero started for this user on the machine 'lab-pc-b' (process $b_program) and took over this copy's lock while this copy was stopped for longer than 5 minutes, so this copy will not save the workspace at its end: it would write over that copy's."
+# The words say what A measured: how long ago it last wrote its lock (at
+# most its minute between writes and the stop), not the 6 minutes the test
+# set the stamp back by.
+words="Another copy of Tazmero started for this user on the machine 'lab-pc-b' \(process $b_program\) and its name is now in this copy's lock '[^']*/\.tazmero\.lock', which this copy last wrote [0-9]+ seconds? ago, so that copy keeps the workspace: this copy saves its workspace beside that copy's at its end\."
 # The box, and the main window's status line behind it.
-wait_for_line "took over this copy's lock" 20 || true
+wait_for_line "its name is now in this copy's lock" 20 || true
 screen_picture lock_lost_window
 shown="$(window_lines)"
-grep "^alert message " <<<"$shown" | grep -qF "$words" ||
+grep "^alert message " <<<"$shown" | grep -qE "$words" ||
     fail "A, continued, showed no box that B took its lock over: $(grep -E "^(dialog|alert)" <<<"$shown")"
-grep "^frame 'Kavro Tazmero" <<<"$shown" | grep -v "layered pane" | grep -qF "$words" ||
+grep "^frame 'Kavro Tazmero" <<<"$shown" | grep -v "layered pane" | grep -qE "$words" ||
     fail "A's status line does not say that B took its lock over: $(grep -F "label" <<<"$shown" | grep "^frame 'Kavro")"
 
 # B ends first and saves its workspace; then A, its box answered with a
@@ -122,12 +125,23 @@ if window_lines | grep -Eq "$box"; then
     done
 fi
 window_lines | grep -Eq "$box" && fail "A's box stayed after its OK"
+# Its end saves the workspace beside B's, and a box names the file.
+users="$base/mount-a/home/Documents/Kavro/Tazmero/Users"
+xdotool search --name "^Kavro Tazmero" windowactivate --sync key alt+F4 >/dev/null 2>&1 || true
+if wait_for_line "^alert message 'Tazmero Warning'" 30; then
+    sleep 0.5
+    window_lines | grep -qF "The workspace was saved as $users/" ||
+        fail "A's end box does not name where it saved: $(window_lines | grep -F "Tazmero Warning")"
+    click_on "alert message 'Tazmero Warning'" "push button" OK || fail "A's end box has no OK button"
+else
+    fail "A's end said nowhere where it saved its workspace: $(window_lines | grep -E "^(dialog|alert)")"
+fi
 close_main_window "$a_program" || fail "closing A's main window did not end it"
 a_rc=0
 wait "$a" || a_rc=$?
 a=""
 [ "$a_rc" -eq 0 ] || fail "A ended with $a_rc"
-[ "$(grep -c "took over this copy's lock" "$base/a.err")" -eq 1 ] ||
+[ "$(grep -c "its name is now in this copy's lock" "$base/a.err")" -eq 1 ] ||
     fail "A did not say it once on its standard error (exit $a_rc): $(cat "$base/a.err")"
 [ ! -s "$lock" ] || fail "A's end wrote into the lock B left: $(cat "$lock")"
 
@@ -135,6 +149,8 @@ quiet_b "/S$base/list.bas" /X >"$base/list.out" 2>&1 || fail "the next start fai
 listed="$(tr -d '\r' <"$base/list.out" | sed -n 's/^file //p')"
 grep -q "/b.quf$" <<<"$listed" || fail "B's file is gone from the workspace: '$listed'"
 grep -q "/a.quf$" <<<"$listed" && fail "A saved its workspace over B's: '$listed'"
+grep -qs "a.quf" "$base/backing/home/Documents/Kavro/Tazmero/Users/"*.beside.cfg ||
+    fail "A's workspace was not saved beside: $(ls "$base/backing/home/Documents/Kavro/Tazmero/Users")"
 
 [ "$failures" -eq 0 ] || exit 1
-echo "a windowed copy's lock lost on a share (sshfs): A, stopped and taken over, said so in a box and on its status line and saved nothing over B's workspace ($((SECONDS - started)) s)"
+echo "a windowed copy's lock lost on a share (sshfs): A, stopped and taken over, said so in a box and on its status line and saved its workspace beside B's ($((SECONDS - started)) s)"

@@ -7,6 +7,9 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
+
+#include "another_user.h"
 #include "automation/type_library.h"
 #include "fakes.h"
 #include "keloapi.h"
@@ -61,6 +64,47 @@ struct FakeWindow : shell::ScriptHostWindow {
     int shown = 0;
     int helpShown = 0;
 };
+
+// The user's data folder as the folder of a lab group that the other
+// account (another_user) belongs to, as a share made with umask 002 gives
+// it: group "nogroup", mode 2775, its folders on the way open to enter.
+// False where the test cannot act as another account (not root).
+inline bool ShareDataFolderWithTheGroup(const fs::path& home, const fs::path& appData) {
+    if (!another_user::Possible())
+        return false;
+    for (fs::path at = appData; at != home.parent_path(); at = at.parent_path())
+        ::chmod(at.c_str(), 0755);
+    return ::chown(appData.c_str(), uid_t(-1), another_user::kGid) == 0 &&
+           ::chmod(appData.c_str(), 02775) == 0;
+}
+
+// Every file and folder below `folder` with its mode and bytes, one a line.
+inline std::string TreeOf(const fs::path& folder) {
+    std::string tree;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        struct stat info {};
+        ::lstat(it->path().c_str(), &info);
+        std::ostringstream line;
+        line << it->path().lexically_relative(folder).string() << " " << std::oct
+             << (info.st_mode & 07777) << " " << info.st_uid;
+        if (S_ISREG(info.st_mode)) {
+            std::ifstream in(it->path(), std::ios::binary);
+            line << " " << std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        tree += line.str() + "\n";
+    }
+    return tree;
+}
+
+// A folder of the user's own, 0700, with a folder and a file in it.
+inline void MakeOwnFolder(const fs::path& folder) {
+    fs::create_directories(folder / "sub");
+    writeBytes(folder / "sub" / "deep.txt", "kept\n");
+    writeBytes(folder / "notes.txt", "mine\n");
+    ::chmod(folder.c_str(), 0700);
+}
 
 class ScriptHostTest : public shell_test::SessionTest {
   protected:

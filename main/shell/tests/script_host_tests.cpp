@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <fcntl.h>
+
 #include "objects/kelo_api.h"
 #include "script_host_fixture.h"
 #include "services/utilities.h"
@@ -21,7 +23,7 @@ using shell::Answer;
 TEST_F(ScriptHostTest, RunCommandWritesFreshBackupsOfEveryWindowBeforeTheRun) {
     fillThreeWindows();
     // A backup left from an earlier run with more windows must not survive.
-    fs::create_directories(backups());
+    scriptHost->SaveScriptBackups();
     writeBytes(backups() / "script4.bas", "old");
 
     ::testing::internal::CaptureStdout();
@@ -76,7 +78,8 @@ TEST_F(ScriptHostTest, RecoveryAsksThenOpensTheWindowsWithTheirNamesAndTexts) {
 }
 
 TEST_F(ScriptHostTest, RecoveryRefusedOrWithoutALogLeavesTheIdeAndTheFiles) {
-    fs::create_directories(backups());
+    scriptHost->SaveScriptBackups();
+    fs::remove(backups() / "logfile.txt");
     writeBytes(backups() / "script1.bas", "x\r\n");
     // No log: nothing to offer, and no question about a count below one.
     scriptHost->RestoreScriptBackups();
@@ -94,14 +97,55 @@ TEST_F(ScriptHostTest, RecoveryRefusedOrWithoutALogLeavesTheIdeAndTheFiles) {
     EXPECT_TRUE(fs::exists(backups() / "logfile.txt"));
 }
 
-TEST_F(ScriptHostTest, DeleteRemovesTheFolderWithEveryFileInIt) {
-    fs::create_directories(backups());
-    writeBytes(backups() / "script1.bas", "x");
+// Only the backups the program wrote go, each a file of the user's own in
+// the folder it made; the folder goes with them where nothing else is in it.
+// A folder the program did not make under the backups' name is not touched,
+// read or written: a member of a lab group whose data folder is the
+// group's (umask 002, 2775) renames the user's 0700 "results" to
+// "SaxBackup", and her next script start from the IDE and the program's end
+// leave it as it was.
+TEST_F(ScriptHostTest, DeleteRemovesOnlyTheBackupsTheProgramMade) {
+    fillThreeWindows();
+    scriptHost->SaveScriptBackups();
     writeBytes(backups() / "notes.txt", "y");
+    scriptHost->DeleteScriptBackups();
+    EXPECT_FALSE(fs::exists(backups() / "script1.bas"));
+    EXPECT_FALSE(fs::exists(backups() / "logfile.txt"));
+    EXPECT_EQ(readBytes(backups() / "notes.txt"), "y") << "not a backup of the program's";
+    fs::remove(backups() / "notes.txt");
+    scriptHost->SaveScriptBackups();
     scriptHost->DeleteScriptBackups();
     EXPECT_FALSE(fs::exists(backups()));
     scriptHost->DeleteScriptBackups(); // nothing there: no failure
     EXPECT_FALSE(fs::exists(backups()));
+
+    // The user's own folder by the backups' name, made by hand.
+    MakeOwnFolder(backups());
+    writeBytes(backups() / "script1.bas", "her script\r\n");
+    writeBytes(backups() / "logfile.txt", "hers\r\n\r\n");
+    const std::string byHand = TreeOf(backups());
+    ide().IdeCommand(basic::ideRun);
+    scriptHost->RestoreScriptBackups();
+    scriptHost->DeleteScriptBackups();
+    EXPECT_EQ(TreeOf(backups()), byHand);
+    EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+    fs::remove_all(backups());
+
+    const fs::path appData = session->state.appDataDir;
+    if (!ShareDataFolderWithTheGroup(home, appData))
+        GTEST_SKIP() << "only root can act as another member of the group";
+    MakeOwnFolder(appData / "results");
+    writeBytes(appData / "results" / "script1.bas", "her own script1.bas\r\n");
+    const std::string results = TreeOf(appData / "results");
+    const std::string data = appData.string();
+    const pid_t member = another_user::Start([&data] {
+        const int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd >= 0 && ::renameat(fd, "results", fd, "SaxBackup") == 0 ? 0 : 1;
+    });
+    ASSERT_EQ(another_user::Finish(member), 0);
+    ide().IdeCommand(basic::ideRun);
+    scriptHost->DeleteScriptBackups();
+    EXPECT_EQ(TreeOf(backups()), results);
 }
 
 TEST_F(ScriptHostTest, MenuCommandsTheHostTakesOver) {
@@ -408,7 +452,8 @@ TEST_F(ScriptHostTest, ExecuteMacroFileAsksInTheScriptsFolderAndRunsTheChoice) {
 // 100 ms; refused, it leaves the program running and no longer closing.
 TEST_F(ScriptHostTest, CloseDuringAScriptIsRetriedOnceTheScriptHasEnded) {
     scriptHost->Startup();
-    fs::create_directories(backups());
+    scriptHost->SaveScriptBackups();
+    ASSERT_TRUE(fs::exists(backups()));
     host.onClose = [this] { window.closeMainWindow(); };
     fs::path closes = script("closes.bas", "Sub Main()\r\n    Application.CloseTazmero\r\n"
                                            "    Debug.Print \"still running\"\r\nEnd Sub\r\n");
@@ -532,7 +577,7 @@ TEST_F(ScriptHostTest, CtrlBreakStopsAScriptInApplicationSleep) {
 
 TEST_F(ScriptHostTest, UnloadRefusedByTheEngineRunsNoShutdown) {
     scriptHost->Startup();
-    fs::create_directories(backups());
+    scriptHost->SaveScriptBackups();
     // The unload arrives while a script runs: the engine ends the script and
     // refuses, and the program must stay whole.
     bool cancel = false;

@@ -332,7 +332,7 @@ TEST_F(ScriptMenuTest, MainFrmEnabledSwitchesEveryMainMenu) {
 
 TEST_F(ScriptMenuTest, ClosingTheIdleWindowSavesAndShutsDown) {
     host->Startup();
-    fs::create_directories(host->backupFolder());
+    host->SaveScriptBackups();
     window.show();
     EXPECT_TRUE(window.close());
     EXPECT_TRUE(session.state.closing);

@@ -210,6 +210,75 @@ TEST_F(Session, AFailedSaveIsReportedWithWhyAndKeepsTheOldFile) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
 }
 
+// Two machines on one home whose lock this copy cannot see (a share that
+// shows the user's files under another account), or a copy whose lock
+// another copy took: a save never writes over a workspace that another copy
+// saved after this copy read it, nor over one another copy keeps. It is saved
+// beside, at a free name that the words give, and every later save of the
+// run goes there; the other copy's file stays as it is. A workspace only this
+// copy saved is saved in its place, again and again.
+TEST_F(Session, AWorkspaceAnotherCopySavedIsNotSavedOver) {
+    struct Case {
+        const char* what;
+        bool thereAtStart;
+        std::string otherCopySaves; // "" for none
+        std::string notOver;
+        std::string why; // "" where it is saved in its place
+    };
+    const std::string theirs = "another copy's workspace";
+    const Case cases[] = {
+        {"saved by this copy alone", true, "", "", ""},
+        {"made by this copy", false, "", "", ""},
+        {"saved by another copy after the start read it", true, theirs, "",
+         "another copy of Tazmero saved FILE after this copy read it"},
+        {"made by another copy after the start found none", false, theirs, "",
+         "another copy of Tazmero saved FILE after this copy read it"},
+        {"kept by another copy that holds the lock", true, "",
+         "another copy of Tazmero on the machine 'lab-pc-07' (process 4242) holds this copy's "
+         "lock now",
+         "another copy of Tazmero on the machine 'lab-pc-07' (process 4242) holds this copy's "
+         "lock now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(data() / "Users");
+        start();
+        const std::string file = session->state.usersDir + "/tester.cfg";
+        if (c.thereAtStart) {
+            session->RestoreSession("tester");
+            ASSERT_TRUE(session->SaveSession());
+            session->Shutdown();
+            start();
+        }
+        session->RestoreSession("tester");
+        ASSERT_EQ(session->state.workspaceFile, file);
+        if (!c.otherCopySaves.empty())
+            shell_test::writeBytes(file, c.otherCopySaves);
+        const std::string before = fs::exists(file) ? shell_test::readBytes(file) : "";
+        ui.shown.clear();
+        for (int save = 0; save < 2; ++save)
+            EXPECT_TRUE(session->workspace->SaveWorkspace(file, c.notOver));
+        const std::string beside = session->state.usersDir + "/tester.beside.cfg";
+        if (c.why.empty()) {
+            EXPECT_TRUE(ui.shown.empty()) << ui.shown.front().text;
+            EXPECT_FALSE(fs::exists(beside));
+            EXPECT_EQ(savedChannels(file, "ChannelsList"), 0);
+        } else {
+            std::string why = c.why;
+            if (const std::size_t at = why.find("FILE"); at != std::string::npos)
+                why.replace(at, 4, file);
+            ASSERT_EQ(ui.shown.size(), 2u);
+            EXPECT_EQ(ui.shown[0].text, "The workspace was saved as " + beside + ", beside " +
+                                            file + ", which is left as it is: " + why + ".");
+            EXPECT_EQ(ui.shown[1].text, ui.shown[0].text);
+            EXPECT_EQ(shell_test::readBytes(file), before);
+            EXPECT_EQ(savedChannels(beside, "ChannelsList"), 0);
+            EXPECT_FALSE(fs::exists(session->state.usersDir + "/tester.beside2.cfg"));
+        }
+        session->Shutdown();
+    }
+}
+
 TEST_F(Session, AQuietStartKeepsStoredPlotsForTheNextSave) {
     start();
     session->RestoreSession("tester");

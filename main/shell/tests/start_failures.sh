@@ -108,4 +108,47 @@ for kind in "${kinds[@]}"; do
         grep -qx "second ran" "$home/out" || fail "with a $kind at $where the script did not run"
     done
 done
+# What a cleaner, a sync tool or the user does to a running copy's lock:
+# it is emptied, removed, or removed and a second copy started. None of it
+# is another running copy: the copy makes its lock again when it looks (it
+# looks when continued), the refused start writes nothing into it, and the
+# copy's end saves its workspace in its place and says nothing of a lock
+# taken over.
+printf 'Sub Main()\r\n    ChannelsList.AddFile "%s"\r\n    Open "%s" For Output As #1\r\n    Close #1\r\n    Dim i As Integer\r\n    Do While Not Application.FileExists("%s") And i < 600\r\n        Application.Sleep 100\r\n        i = i + 1\r\n    Loop\r\nEnd Sub\r\n' \
+    "$stage/Examples/StrainGaugeRecording.quf" "$home/running" "$home/release" >"$home/keep.bas"
+for case in emptied removed "removed, then a second start"; do
+    rm -f "$home/running" "$home/release" "$home"/Documents/Kavro/Tazmero/Users/*.cfg
+    "$program" /Q "/S$home/keep.bas" /X >"$home/keep.out" 2>"$home/keep.err" &
+    first=$!
+    for _ in $(seq 200); do
+        [ -e "$home/running" ] && break
+        sleep 0.1
+    done
+    [ -e "$home/running" ] || fail "$case: the first start did not run its script"
+    case "$case" in
+    emptied) : >"$lock" ;;
+    removed) rm "$lock" ;;
+    *)
+        rm "$lock"
+        start /Q "/S$home/second.bas" /X
+        [ "$rc" -eq 3 ] || fail "$case: the second start ended with $rc"
+        [ ! -s "$lock" ] || fail "$case: the refused start wrote into the lock: $(cat "$lock")"
+        ;;
+    esac
+    kill -CONT "$first"
+    for _ in $(seq 100); do
+        grep -q "^process=$first$" "$lock" 2>/dev/null && break
+        sleep 0.1
+    done
+    grep -q "^process=$first$" "$lock" || fail "$case: the running copy did not make its lock again"
+    : >"$home/release"
+    keep_rc=0
+    wait "$first" || keep_rc=$?
+    [ "$keep_rc" -eq 0 ] || fail "$case: the copy ended with $keep_rc: $(cat "$home/keep.err")"
+    [ ! -s "$home/keep.err" ] || fail "$case: the copy said: $(cat "$home/keep.err")"
+    grep -qs "StrainGaugeRecording" "$home"/Documents/Kavro/Tazmero/Users/*.cfg ||
+        fail "$case: the workspace was not saved"
+    ! ls "$home"/Documents/Kavro/Tazmero/Users | grep -q beside ||
+        fail "$case: the workspace was saved beside"
+done
 echo "start failures: ok"

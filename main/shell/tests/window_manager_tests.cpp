@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
+#include <map>
+
 #include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -521,35 +525,40 @@ TEST(MainWindow, TheStatusStripReadsATransfersWaitWhole) {
     });
 }
 
-// A copy stopped for longer than its lock holds (Ctrl+Z, a stop by another
-// process), whose lock a start on another machine sharing the home took over
-// meanwhile: continued, it says so in a box and on the status line, and at
-// its end saves nothing over that copy's workspace (the start file it opened
-// is not put into it) nor empties that copy's lock.
-TEST(MainWindow, ACopyWhoseLockAStartElsewhereTookOverSaysSoAndLeavesTheWorkspace) {
+// A copy whose lock a start on another machine sharing the home took over
+// meanwhile (this copy stopped, Ctrl+Z or a stop by another process, for
+// longer than the lock holds): continued, it says so in a box and on the
+// status line, naming that copy and how long ago this copy last wrote its
+// lock, and at its end saves nothing over that copy's workspace nor empties
+// that copy's lock: its workspace (with the start file it opened) is saved
+// beside, as a box names it.
+TEST(MainWindow, ACopyWhoseLockAStartElsewhereTookOverSaysSoAndSavesBeside) {
     program_driver::FreshUser user;
     const std::filesystem::path data =
         std::filesystem::path(user.home.path().toStdString()) / "Documents/Kavro/Tazmero";
     const std::string theirs = "machine=lab-pc-07\nprocess=4242\naccount=someone\n";
     auto workspaces = [&] {
-        std::string all;
+        std::map<std::string, std::string> all;
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator(data / "Users", ec)) {
             std::ifstream in(entry.path(), std::ios::binary);
-            all += entry.path().filename().string() + ":" +
-                   std::string(std::istreambuf_iterator<char>(in), {});
+            all[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
         }
         return all;
     };
-    std::string before, told, status;
+    std::map<std::string, std::string> before;
+    std::vector<std::string> told;
+    std::string status;
     startProgram({kExample}, [&](shell::ui::MainWindow& window) {
         program_driver::ModalAnswers answers;
         answers.add([&](QWidget& box) {
             auto* message = qobject_cast<QMessageBox*>(&box);
             if (!message || !message->button(QMessageBox::Ok))
                 return false;
-            told = message->text().toStdString();
-            status = window.statusStrip()->statusBox()->text().toStdString();
+            told.push_back(message->text().toStdString());
+            if (told.size() == 1)
+                status = window.statusStrip()->statusBox()->text().toStdString();
             QTest::mouseClick(message->button(QMessageBox::Ok), Qt::LeftButton);
             return true;
         });
@@ -558,16 +567,36 @@ TEST(MainWindow, ACopyWhoseLockAStartElsewhereTookOverSaysSoAndLeavesTheWorkspac
         ::kill(::getpid(), SIGCONT);
         EXPECT_TRUE(WaitUntil([&] { return !told.empty(); }, 10000)) << "no box";
         settle();
+        // Closed while the answers still look: the end says where it saved.
+        window.close();
+        EXPECT_TRUE(WaitUntil([&] { return told.size() >= 2; }, 10000)) << "no box at the end";
         EXPECT_TRUE(answers.unexpected.empty()) << answers.unexpected.front();
     });
-    const std::string words =
-        "Another copy of Tazmero started for this user on the machine 'lab-pc-07' (process "
-        "4242) and took over this copy's lock while this copy was stopped for longer than 5 "
-        "minutes, so this copy will not save the workspace at its end: it would write over "
-        "that copy's.";
-    EXPECT_EQ(told, words);
-    EXPECT_EQ(status, words);
-    EXPECT_EQ(workspaces(), before) << "the workspace was saved over the other copy's";
+    ASSERT_EQ(told.size(), 2u);
+    const std::regex words(
+        "Another copy of Tazmero started for this user on the machine 'lab-pc-07' \\(process "
+        "4242\\) and its name is now in this copy's lock '.*/\\.tazmero\\.lock', which this copy "
+        "last wrote ([0-9]+) seconds? ago, so that copy keeps the workspace: this copy saves its "
+        "workspace beside that copy's at its end\\.");
+    std::smatch measured;
+    EXPECT_TRUE(std::regex_match(told[0], measured, words)) << told[0];
+    EXPECT_LE(std::stoi(measured.size() > 1 ? measured[1].str() : "999"), 90)
+        << "the copy was not stopped that long";
+    EXPECT_EQ(status, told[0]);
+    auto after = workspaces();
+    std::string beside;
+    for (const auto& [name, bytes] : after)
+        if (name.ends_with(".beside.cfg"))
+            beside = name;
+    ASSERT_FALSE(beside.empty()) << "not saved beside";
+    EXPECT_NE(after.at(beside).find("StrainGaugeRecording"), std::string::npos);
+    const std::string name = beside.substr(0, beside.size() - 11) + ".cfg";
+    after.erase(beside);
+    EXPECT_EQ(after, before) << "saved over the other copy's workspace";
+    EXPECT_EQ(told[1], "The workspace was saved as " + (data / "Users" / beside).string() +
+                           ", beside " + (data / "Users" / name).string() +
+                           ", which is left as it is: another copy of Tazmero on the machine "
+                           "'lab-pc-07' (process 4242) holds this copy's lock now.");
     std::ifstream lock(data / ".tazmero.lock", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(lock), {}), theirs);
 }

@@ -91,6 +91,11 @@ std::string CopyTooLarge(uint64_t bytes, uint64_t free);
 // heading rows when withHeader); "" when there is none or the run failed.
 std::string SelectionAsText(Session& session, bool withHeader);
 
+// Removes the working folders that copies of ended runs (killed in the
+// midst of a copy) left in the user's own temporary folders, with the
+// files in them; a running copy's folder stays.
+void RemoveCopiesOfEndedRuns();
+
 // The Copy button of Copy As with "As Data": the text, or one histogram's
 // table, on the clipboard; createGrid also shows it in a new grid text
 // window captioned "Copy As Data".

@@ -53,12 +53,18 @@ struct InstanceLock {
     // Shows copies on other machines that this one still runs; false, and
     // nothing written, once another copy took the lock over.
     bool refresh();
-    // Whether this copy still holds the data folder's lock: false once a
-    // start elsewhere took it over (this copy was stopped, or its machine
-    // slept, for longer than kAbandonedAfter), as the lock file read afresh
-    // says; heldBy, heldOnMachine and heldByProcess then name the copy that
-    // took it. A lock that cannot be read is taken to be held still.
+    // Whether this copy still holds the data folder's lock: false once the
+    // lock file, read afresh, names another copy that runs (on another
+    // machine, one whose start found this copy's lock unchanged for longer
+    // than kAbandonedAfter); heldBy, heldOnMachine and heldByProcess then
+    // name it. A lock found emptied, removed, or naming a copy that no
+    // longer runs is this copy's again: it is made and written anew. A
+    // lock that cannot be read is taken to be held still.
     bool stillHeld();
+    // How long ago this copy last wrote its name into the data folder's
+    // lock, by the machine's clock since boot (which counts the time the
+    // copy was stopped or the machine slept).
+    std::chrono::seconds sinceWritten() const;
 
     State state = State::Failed;
     // The lock files held while the program runs, the first place's first.
@@ -79,6 +85,11 @@ struct InstanceLock {
 
   private:
     friend struct InstanceLockTaker;
+    // Writes this copy's name into the lock `fd`; false where it could not.
+    bool writeRecord(int fd);
+    // Makes the data folder's lock this copy's again: the file at its path
+    // (made where it is missing) locked and naming this copy.
+    void reclaim();
     std::vector<int> descriptors_;
     // The data folder's lock, whose content names this copy; -1 when none.
     int ownerRecord_ = -1;
@@ -86,6 +97,8 @@ struct InstanceLock {
     bool takenOver_ = false;
     // How often this copy wrote its lock again.
     unsigned long long serial_ = 0;
+    // When it was last written, in seconds since boot.
+    long long writtenAt_ = 0;
 };
 
 // This machine's name, as lock files give it.

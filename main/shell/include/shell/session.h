@@ -44,9 +44,9 @@ class Session : public objects::ShellServices {
     // or it could not be read (the user was told why).
     bool OpenStartFile();
     // The close request's part: saves the workspace to the user's file,
-    // unless keepsWorkspace says another copy now keeps it. False when it
-    // was not saved (the user is told why), unless the start could not read
-    // the file and it is kept as it is.
+    // or beside it where workspaceTakenBy says another copy now keeps it.
+    // False when it was not saved (the user is told why), unless the start
+    // could not read the file and it is kept as it is.
     bool SaveSession();
     // Ends Application, the workspace, the progress and root objects and the
     // kernel, in that order. Runs once.
@@ -90,10 +90,11 @@ class Session : public objects::ShellServices {
     std::function<void()> onFocusChannelList;
     // The histogram dimension dialog; without it the split it would propose.
     std::function<bool(objects::Channel&)> onHistogramCompression;
-    // Whether this copy may still save the user's workspace: false once
-    // another copy of the program took its place (saving would write over
-    // that copy's). Always, where it is not set.
-    std::function<bool()> keepsWorkspace;
+    // Why this copy may no longer save the user's workspace in its place,
+    // in words ("another copy ... holds this copy's lock now"): saving there
+    // would write over that copy's, so it is saved beside. "" while it may,
+    // and where it is not set.
+    std::function<std::string()> workspaceTakenBy;
 
   private:
     ApplicationHost& host_;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,12 @@ class Workspace {
     // "SaveOutputChannelsList" off the saved copy holds that list empty; a
     // list kept holds its held-back channels again, where they were, unless
     // their file is listed anew. The running lists are kept as they are.
-    // false, with a message, when the file cannot be written.
-    bool SaveWorkspace(const std::string& file);
+    // false, with a message, when the file cannot be written. Where
+    // `notOver` gives a reason (another copy keeps the workspace), or
+    // another copy saved `file` after this one read or saved it, the file is
+    // left as it is and the workspace is saved beside it, at the first free
+    // name "<name>.beside.<ext>" ("beside2", ...), with a message naming it.
+    bool SaveWorkspace(const std::string& file, const std::string& notOver = "");
     // The start could not read `file` and said so: saves leave it as it is.
     bool KeptUnread(const std::string& file) const {
         return !notToBeReplaced_.empty() && file == notToBeReplaced_;
@@ -100,6 +106,14 @@ class Workspace {
     // The workspace file this run could not read at the start, and why: it
     // is never saved over.
     std::string notToBeReplaced_, notReplacedBecause_;
+    // The file as this run last read or saved it: its content's hash, none
+    // where there was no file. Another copy's save since changes it.
+    std::string readFile_;
+    std::optional<std::uint64_t> readHash_;
+    // Notes what `file` holds now, as this run read or saved it.
+    void rememberRead(const std::string& file);
+    // The file each workspace file was saved beside as, in this run.
+    std::map<std::string, std::string> savedBeside_;
     bool wiringLists_ = false;
 };
 
