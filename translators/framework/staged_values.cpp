@@ -128,7 +128,7 @@ bool moveAll(int descriptor, Bytes bytes, int64_t total, int64_t at, Move move, 
 
 StagedValues::StagedValues(StagedValues&& other) noexcept
     : blocks_(std::move(other.blocks_)), file_(std::move(other.file_)), points_(other.points_),
-      largest_(other.largest_) {}
+      largest_(other.largest_), least_(other.least_), greatest_(other.greatest_) {}
 
 StagedValues& StagedValues::operator=(StagedValues&& other) noexcept {
     if (this != &other) {
@@ -137,6 +137,8 @@ StagedValues& StagedValues::operator=(StagedValues&& other) noexcept {
         file_ = std::move(other.file_);
         points_ = other.points_;
         largest_ = other.largest_;
+        least_ = other.least_;
+        greatest_ = other.greatest_;
     }
     return *this;
 }
@@ -159,6 +161,8 @@ bool StagedValues::open(const std::string& folder) {
     file_ = scratchFileIn(folder.empty() ? "." : folder);
     points_ = 0;
     largest_ = 0;
+    least_ = 1;
+    greatest_ = 0;
     return file_ != nullptr;
 }
 
@@ -184,8 +188,13 @@ bool StagedValues::write(int64_t point, const double* values, int64_t count) {
         done += n;
     }
     for (int64_t i = 0; i < count; ++i)
-        if (std::isfinite(values[i]))
+        if (std::isfinite(values[i])) {
             largest_ = std::max(largest_, std::fabs(values[i]));
+            if (least_ > greatest_)
+                least_ = greatest_ = values[i];
+            least_ = std::min(least_, values[i]);
+            greatest_ = std::max(greatest_, values[i]);
+        }
     points_ = std::max(points_, point + count);
     return true;
 }

@@ -32,11 +32,14 @@ extern "C" DATAMODE_EXPORT int32_t CanWriteFile(KeloHandle caller, const char* f
                                                 int32_t fileNameLength) {
     if (fileName == nullptr || *fileName == '\0')
         return 0;
-    std::optional<mdas::NameRefusal> refusal = mdas::refusalOfOutputName(fileName);
+    // An analysis result is written in a hidden folder beside its place: the
+    // recordings it could meet are those of that place.
+    const std::string place = mdas::placeOf(fileName);
+    std::optional<mdas::NameRefusal> refusal = mdas::refusalOfOutputName(place);
     if (!refusal)
         return 1;
-    framework::reportError(caller, "Cannot write " + std::string(fileName) + " as an MDAS file: " +
-                                       refusal->why + ". " + refusal->serving + " would serve.");
+    framework::reportError(caller, "Cannot write " + place + " as an MDAS file: " + refusal->why +
+                                       ". " + refusal->serving + " would serve.");
     return 0;
 }
 

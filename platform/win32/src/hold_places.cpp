@@ -282,9 +282,17 @@ int makeDraft(int folder, const std::string& name, const std::string& content,
 
 void dropDraft(int folder, Draft& draft) {
     if (!draft.name.empty()) {
+        // Closed before it is removed: a share refuses to remove an open
+        // file (SMB through libsmbclient).
+        const bool named = draft.descriptor >= 0 && stillNamed(folder, draft.name, draft.descriptor);
         if (draft.descriptor >= 0)
-            removeMadeFileAt(folder, draft.name, draft.descriptor);
-        open_writes::gone(folder, draft.name);
+            ::close(draft.descriptor);
+        draft.descriptor = -1;
+        // One that could not go stays listed, for the next start.
+        if (const int left =
+                named ? whileBusy([&] { return removeFileAt(folder, draft.name); }) : 0;
+            left == 0 || left == ENOENT)
+            open_writes::gone(folder, draft.name);
     }
     if (draft.descriptor >= 0)
         ::close(draft.descriptor);
@@ -665,6 +673,15 @@ int removeListed(const std::string& folderPath, const std::string& name, const s
         ::close(held);
     ::close(folder);
     return outcome;
+}
+
+int whileBusy(const std::function<int()>& act) {
+    int error = act();
+    for (int wait = 5; error == EBUSY && wait <= 640; wait *= 2) {
+        ::usleep(useconds_t(wait) * 1000);
+        error = act();
+    }
+    return error;
 }
 
 bool stillNamed(int folder, const std::string& name, int descriptor) {

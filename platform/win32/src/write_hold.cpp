@@ -137,11 +137,15 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
         ::close(made);
         return error;
     }
-    removeMadeFileAt(folder, draft.name, draft.descriptor);
-    open_writes::gone(folder, draft.name);
-    draft.name.clear();
+    // The draft closed before it is removed: a share refuses to remove an
+    // open file (SMB through libsmbclient). One that stays stays listed.
+    const bool named = stillNamed(folder, draft.name, draft.descriptor);
     ::close(draft.descriptor);
     draft.descriptor = made;
+    if (const int left = named ? whileBusy([&] { return removeFileAt(folder, draft.name); }) : 0;
+        left == 0 || left == ENOENT)
+        open_writes::gone(folder, draft.name);
+    draft.name.clear();
     return 0;
 }
 
@@ -354,6 +358,14 @@ std::string WriteHold::planTemporary(const std::string& token) {
     return temporaries_.back().name;
 }
 
+void WriteHold::letGo(const std::string& temporary) {
+    for (Temporary& each : temporaries_)
+        if (each.name == temporary && each.handle >= 0) {
+            ::close(each.handle);
+            each.handle = -1;
+        }
+}
+
 void WriteHold::unplan(const std::string& temporary) {
     for (auto each = temporaries_.begin(); each != temporaries_.end(); ++each)
         if (each->name == temporary) {
@@ -451,11 +463,15 @@ std::string WriteHold::release() {
         if (named >= 0) {
             // Only the hold that holds this write's token: one another copy
             // took over meanwhile stays.
-            if (holds(named))
-                if (const int refused = removeMadeFileAt(folder_, file_, named);
-                    refused != 0 && refused != EEXIST && refused != ENOENT)
-                    error = refused;
+            const bool mine = holds(named) && stillNamed(folder_, file_, named);
             ::close(named);
+            // No handle open on it as it goes: a share that refuses to
+            // remove an open file (SMB through libsmbclient) removes it then.
+            if (mine) {
+                ::close(descriptor_);
+                descriptor_ = -1;
+                error = whileBusy([&] { return removeFileAt(folder_, file_); });
+            }
         }
         if (error != 0)
             words = "its hold '" + file_ + "' beside it could not be removed (" +

@@ -204,9 +204,10 @@ TEST(MdasTimeHistory, BrokenFilesFailWithAReason) {
     EXPECT_NE(cut.failure().find("too short"), std::string::npos);
 }
 
-// Data that end before the ID file's record count: the missing points read
-// as not there, without a crash.
-TEST(MdasTimeHistory, TruncatedDataEndTheChannel) {
+// Data that end before the ID file's record count (an ID file of another
+// save, a data file cut short) are no pair: read, the missing scans would
+// pass for zeros or the channel for whole. Refused, naming both files.
+TEST(MdasTimeHistory, DataShorterThanTheIdFileGivesAreRefused) {
     TempDir dir;
     IdFile id;
     id.records = 100005;
@@ -216,12 +217,21 @@ TEST(MdasTimeHistory, TruncatedDataEndTheChannel) {
         data.i16(i);
     writeFile(dir / "run.th", data.data);
     mdas::iflist_type file;
-    ASSERT_EQ(file.openFile(dir / "run.th"), 1) << file.failure();
-    EXPECT_EQ(file.PositionPointInChannel(50000, 0), 0);
-    ASSERT_EQ(file.PositionPointInChannel(299, 0), 1);
+    ASSERT_EQ(file.openFile(dir / "run.th"), -1);
+    EXPECT_NE(file.failure().find("do not belong together"), std::string::npos) << file.failure();
+    EXPECT_NE(file.failure().find("run.th"), std::string::npos) << file.failure();
+    EXPECT_NE(file.failure().find("RUN.ID"), std::string::npos) << file.failure();
+    EXPECT_NE(file.failure().find("gives 100000 scans"), std::string::npos) << file.failure();
+    // Exactly as many scans as it gives: read whole.
+    id.records = 305;
+    writeFile(dir / "RUN.ID", id.bytes());
+    mdas::iflist_type whole;
+    ASSERT_EQ(whole.openFile(dir / "run.th"), 1) << whole.failure();
+    ASSERT_EQ(whole.PositionPointInChannel(299, 0), 1);
     double v = 0;
-    ASSERT_EQ(file.GetScaledValue(&v), 1);
+    ASSERT_EQ(whole.GetScaledValue(&v), 1);
     EXPECT_NEAR(v, 29.9, 1e-4);
+    EXPECT_EQ(whole.GetScaledValue(&v), 0);
 }
 
 // Writes two channels of 300 points with range -10..10 (channel 1: i / 40,
@@ -252,8 +262,6 @@ void writeTwoChannels(const std::string& path, bool scanByScan) {
                 put(c, i);
     }
     EXPECT_EQ(file.PutScaledValue(1.0), 0); // beyond the declared points
-    // Once values are written the scan width is fixed.
-    EXPECT_EQ(file.AddLogicalChannel(), -1);
     file.CloseDataFile(0);
 }
 
@@ -373,6 +381,46 @@ TEST(MdasTimeHistory, WrittenFilesReadBack) {
         EXPECT_NEAR(c == 1 ? max : -min, 299 / 40.0, 20.0 / 64000) << c;
         EXPECT_NEAR(c == 1 ? min : -max, 0.0, 20.0 / 64000) << c;
     }
+}
+
+// Without a user range the scale spans the values written, whatever the
+// range the header was given before them (a writer that learns its range by
+// writing, as an analysis does, gives none, or a stale one): nothing clips.
+// A channel may come after values of another (an analysis writes its
+// channels one after the other); the shorter one ends in zeros.
+TEST(MdasTimeHistory, TheScaleSpansTheValuesWritten) {
+    TempDir dir;
+    {
+        mdas::iflist_type file;
+        ASSERT_EQ(file.createFile(dir / "span.th"), 1);
+        ASSERT_EQ(file.AddLogicalChannel(), 1);
+        ASSERT_EQ(file.PutNumberOfPoints(1000), 1);
+        ASSERT_EQ(file.PutAbsoluteMaxMin(1.0f, -1.0f), 1);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(file.PutScaledValue(50 + 100 * std::sin(i / 30.0)), 1) << i;
+        ASSERT_EQ(file.AddLogicalChannel(), 2);
+        ASSERT_EQ(file.PutNumberOfPoints(600), 1);
+        std::vector<double> second(600);
+        for (int i = 0; i < 600; ++i)
+            second[size_t(i)] = 2000.0 + i;
+        ASSERT_EQ(file.Put8ByteScaledBuffer(second.data(), 600), 600);
+        file.CloseDataFile(0);
+    }
+    mdas::iflist_type file;
+    ASSERT_EQ(file.openFile(dir / "span.th"), 1) << file.failure();
+    ASSERT_EQ(file.GetNumberOfChannels(), 2);
+    ASSERT_EQ(file.SetCurrentLogicalChannel(1), 1);
+    std::vector<double> values = readAll(file);
+    ASSERT_EQ(values.size(), 1000u);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR(values[size_t(i)], 50 + 100 * std::sin(i / 30.0), 200.0 / 64000) << i;
+    ASSERT_EQ(file.SetCurrentLogicalChannel(2), 1);
+    values = readAll(file);
+    ASSERT_EQ(values.size(), 1000u);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_NEAR(values[size_t(i)], 2000.0 + i, 2600.0 / 64000) << i;
+    for (int i = 600; i < 1000; ++i)
+        ASSERT_NEAR(values[size_t(i)], 0.0, 2600.0 / 64000) << i;
 }
 
 // Values outside the range clamp at full scale instead of wrapping round.

@@ -84,6 +84,11 @@ class WriteHold {
     // the name no longer names what was made, or an earlier release's
     // clean-up holds it: make another one.
     bool record(const std::string& temporary, int made = -1);
+    // Closes the handle this hold keeps on the temporary `temporary` (its
+    // lock goes with it), which stays listed: for the rename or removal of
+    // a file, which a share refuses while the file is open (SMB through
+    // libsmbclient).
+    void letGo(const std::string& temporary);
     // Rewrites the hold, at most once every holdRefreshEvery: the server
     // stamps the change with its own clock.
     void refresh();
