@@ -115,17 +115,21 @@ struct Found {
 Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::string&),
               bool (*madeHere)(const std::string&));
 
-// Takes the leftover `found` at `file` over: removes the hold file, where
-// its name still holds that very hold, and then what the private record of
-// the copy that made it (where this user's cache keeps it) says that copy
-// made. A hold names nothing else to remove. 0, or -1 (errno set) when the
-// hold could not be removed; *unreached, where given, is set where no
-// record of the user's names that copy's hold (another machine's).
+// Takes the leftover `found` at `file` over, while its name still holds
+// that very hold: first what the private record of the copy that made it
+// (where this user's cache keeps it) says that copy made, each entry only
+// where it holds the record's token; with no record, a hold of this
+// machine's, the hidden folders of the user's beside it that keep its
+// token; then the hold file. A hold names nothing else to remove. 0, or -1
+// (errno set) when the hold could not be removed; *unreached, where given,
+// is set where no record of the user's names that copy's hold.
 int takeOver(int folder, const std::string& file, const Found& found, bool* unreached = nullptr);
 
 // Removes what a copy's record names (open_writes::Remover): a hold, a
-// draft or a hidden folder only where it holds the token recorded, a file
-// written in a folder only the user can change where it is the user's.
+// draft or a hidden folder only where it holds the token recorded; a
+// temporary file (whose content is the user's) only where it is the user's
+// and the hold with that token still stands beside it. A line without a
+// token removes nothing.
 int removeListed(const std::string& folder, const std::string& name, const std::string& token);
 
 // The number of entries in the folder open as `folder` ("." and ".." left

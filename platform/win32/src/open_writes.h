@@ -17,8 +17,9 @@ namespace tzwin32::open_writes {
 
 // Before the entry `name` is made in the folder open as `folder`, with the
 // token that the entry holds (a hold, its draft, a hidden folder's token
-// file), by which alone its removal knows it later; "" for a file written
-// in a folder only the user can change.
+// file), or, for a temporary file, the token of the hold beside it, by
+// which alone its removal knows it later. The lists are kept in the user's
+// cache folder, reached only through its handle (OpenUserCacheFolder).
 void making(int folder, const std::string& name, const std::string& token = {});
 // Once it is removed or renamed.
 void gone(int folder, const std::string& name);

@@ -372,7 +372,7 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name, const st
         if ((error == ENOSPC || error == EDQUOT) && held >= 0 && ::fstat(held, &made) == 0 &&
             made.st_uid == ::geteuid() && (made.st_mode & 077) == 0 &&
             hold_places::folderEntries(held) == 0)
-            removeHeldTemporary(folder, candidate, held);
+            removeHiddenFolder(folder, candidate, held);
         if (held >= 0)
             ::close(held);
         hold.unplan(candidate);

@@ -117,12 +117,14 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
         return error;
     // A disk without links (FAT): a rename that replaces nothing is as
     // exclusive, and takes the draft's name away with it.
-    error = renameAt(folder, draft.name, folder, file, false);
-    if (error == 0) {
+    // Asked of the rename itself: where it cannot say so (EINVAL), the hold
+    // is made in place below.
+    if (::renameat2(folder, draft.name.c_str(), folder, file.c_str(), RENAME_NOREPLACE) == 0) {
         open_writes::gone(folder, draft.name);
         draft.name.clear();
         return 0;
     }
+    error = errno;
     if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
         return error;
     // Neither: made in place and written at once; while it is half-written

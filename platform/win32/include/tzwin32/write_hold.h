@@ -18,9 +18,11 @@
 // A hold counts while its writer lives (liveness.h: on this machine by its
 // process, from another machine while it changes by the share's own clock),
 // judged by the account it names where the file system keeps no owners. A
-// hold of the user's own whose writer ended is taken over: it alone goes,
-// where this process or a record of the user's knows its token (on this
-// machine), or where it went unchanged for the span (another machine's).
+// hold of the user's own whose writer ended is taken over: on this machine
+// where it holds a token (whatever record is kept or not: a throwaway home,
+// a cleared cache), from another machine where it went unchanged for the
+// span. The hold goes, and what holds its token: what the record of its
+// copy names, or, with no record, its hidden folders that keep that token.
 // Whatever else is at the hold's name stays as it is, whatever its age: a
 // link, a pipe, a folder, a file without the hold's first line, another
 // account's ended write, a hold of an account that could not write the
