@@ -82,6 +82,10 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
         if (auto* shell = objects::context().shell)
             shell->MessageBox(text);
     }
+    void WarningBox(const std::string& text) override {
+        if (auto* shell = objects::context().shell)
+            shell->WarningBox(text);
+    }
     bool MultipleSetups() override {
         KeloHandle w = app_.workspace ? app_.workspace->Handle() : 0;
         return w && vb::CBool(objects::modKELOapi::GetPropBool(w, "MultipleSetups", "", -1, false));
