@@ -55,7 +55,10 @@ std::string frmRUXA::Concern() const {
 }
 
 bool frmRUXA::CommandWaits() const {
-    return requesting_ > 0 || (node_.Owner && node_.Owner->CommandsRunning > 0);
+    // A command held up by a warning of this driver waits on the user, not on
+    // the unit: meanwhile the unit is asked as when no command runs.
+    const bool commandRuns = node_.Owner && node_.Owner->CommandsRunning > 0;
+    return requesting_ > 0 || (commandRuns && telling_ == 0);
 }
 
 void frmRUXA::Heard(int stream) {
@@ -272,12 +275,21 @@ void frmRUXA::UnitLost() {
 }
 
 void frmRUXA::Tell(const std::string& text) {
-    // The box waits for the user once the command or the watch that met the
-    // loss has returned: meanwhile the watch goes on asking the unit, and a
-    // stop of the run waits for its answer, not for the box.
-    if (!watch_)
-        return host().WarningBox(text);
-    QTimer::singleShot(0, watch_.get(), [this, text] { host().WarningBox(text); });
+    // The box waits for the user once the code that met the loss has
+    // returned, and never inside a request of this driver (which it would
+    // hold up): meanwhile the watch goes on asking the unit, and a stop of
+    // the run waits for its answer, not for the box.
+    if (!watch_) {
+        host().WarningBox(text);
+        return;
+    }
+    QTimer::singleShot(requesting_ > 0 ? 100 : 0, watch_.get(), [this, text] {
+        if (requesting_ > 0)
+            return Tell(text);
+        ++telling_;
+        host().WarningBox(text);
+        --telling_;
+    });
 }
 
 void frmRUXA::StopUnconfirmedTold(int16_t confirmed) {

@@ -212,7 +212,8 @@ TEST_F(RunWithAUnitThatFallsSilent, AStopTheUnitNeverConfirmedIsSentAgainWhenItA
     // The link back: the unit still records run 1; the stop goes again, the
     // run ends and its end is processed once.
     sim.CutLink(false);
-    ASSERT_TRUE(pumpUntil([&] { return bool(ui.pendingTimer); }, timeout + 8000))
+    ASSERT_TRUE(pumpUntil([&] { return bool(ui.pendingTimer) && host.messages.size() >= 2; },
+                          timeout + 8000))
         << ::testing::PrintToString(host.messages) << "\n"
         << saidText();
     EXPECT_FALSE(net.StopUnconfirmed());

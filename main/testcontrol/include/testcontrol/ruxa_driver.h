@@ -249,6 +249,8 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     bool silent_ = false, unanswered_ = false, stopUnconfirmed_ = false;
     // The stop is being sent again (its status answer is read there).
     bool resendingStop_ = false;
+    // Warnings of this driver waiting for the user's OK.
+    int telling_ = 0;
     QElapsedTimer sinceAsked_;
     int requesting_ = 0;
     // Test-server requests made, and their count when the check was sent.
