@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -118,9 +119,12 @@ std::optional<std::string> WidgetUi::InputBox(const std::string& prompt, const s
     if (auto* label = dialog.findChild<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     dialog.setTextValue(QString::fromStdString(defaultText));
-    // Its size follows the prompt: the window offers no resizing.
-    if (QLayout* layout = dialog.layout())
-        layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Its size follows the prompt: the window offers no resizing (fixed once
+    // shown, as the box lays itself out then).
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (QLayout* layout = dialog.layout())
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+    });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue().toStdString();

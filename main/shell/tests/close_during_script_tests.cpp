@@ -718,10 +718,14 @@ TEST(CloseDuringScript, AScriptWaitingInAnInputBoxOrADialogEndsByThePlayersStop)
                 }
                 watch.stop();
                 QTest::qWait(300);
-                if (row.fixedSize)
+                if (row.fixedSize) {
                     EXPECT_EQ(box->minimumSize(), box->maximumSize()) << "the box can be resized";
+                }
                 QPushButton& stop = *form.Analyze;
                 EXPECT_EQ(stop.text().toStdString(), "&Stop");
+                // From elsewhere: a pointer already there would not move,
+                // and clickAt waits for it to.
+                QProcess::execute("xdotool", {"mousemove", "1", "1"});
                 clickAt(stop.mapToGlobal(stop.rect().center()));
                 QTest::qWait(300);
                 EXPECT_TRUE(box->isVisible()) << "the stop took the box's answer";

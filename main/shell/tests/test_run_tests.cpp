@@ -519,7 +519,7 @@ TEST(TestRunFromTheWindows, AStopGivenWhileTheUnitIsOutOfReachGoesWhenItAnswers)
         QMessageBox::Icon icon;
     };
     std::vector<Told> told;
-    std::vector<std::string> silenceSaid;
+    std::vector<std::string> silenceSaid, lines;
 
     bool reachedEnd = false;
     int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
@@ -557,6 +557,8 @@ TEST(TestRunFromTheWindows, AStopGivenWhileTheUnitIsOutOfReachGoesWhenItAnswers)
             QTimer look;
             look.setInterval(100);
             QObject::connect(&look, &QTimer::timeout, [&] {
+                if (lines.empty() || lines.back() != statusLine())
+                    lines.push_back(statusLine());
                 if (statusLine().find("nothing received") != std::string::npos &&
                     (silenceSaid.empty() || silenceSaid.back() != statusLine()))
                     silenceSaid.push_back(statusLine());
@@ -565,7 +567,8 @@ TEST(TestRunFromTheWindows, AStopGivenWhileTheUnitIsOutOfReachGoesWhenItAnswers)
             ASSERT_TRUE(WaitUntil([&] { return !told.empty(); }, 30000))
                 << "no loss told: " << statusLine();
             look.stop();
-            ASSERT_FALSE(silenceSaid.empty()) << "the silence never reached the status line";
+            ASSERT_FALSE(silenceSaid.empty())
+                << "the silence never reached the status line: " << ::testing::PrintToString(lines);
             EXPECT_EQ(silenceSaid.front(),
                       "Test Status : " + recording + " - 127.0.0.1: nothing received for 5 s");
             EXPECT_NE(told[0].text.find("was lost while it recorded run 1"), std::string::npos)
