@@ -13,8 +13,10 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -106,13 +108,23 @@ Answer WidgetUi::StyledMessageBox(const std::string& text, const MessageStyle& s
 
 std::optional<std::string> WidgetUi::InputBox(const std::string& prompt, const std::string& title,
                                               const std::string& defaultText) {
-    QInputDialog dialog(parent);
+    // A script's box leaves its stop controls reachable while it waits.
+    const bool inFront = StopControlsReachable();
+    QInputDialog dialog(inFront ? nullptr : parent);
+    if (inFront)
+        displays::PlaceInFront(dialog, parent);
     dialog.setWindowTitle(QString::fromStdString(title.empty() ? titleDefault : title));
     dialog.setLabelText(QString::fromStdString(prompt));
     // The prompt is a script's text, shown as it is.
     if (auto* label = dialog.findChild<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     dialog.setTextValue(QString::fromStdString(defaultText));
+    // Its size follows the prompt: the window offers no resizing (fixed once
+    // shown, as the box lays itself out then).
+    QTimer::singleShot(0, &dialog, [&dialog] {
+        if (QLayout* layout = dialog.layout())
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+    });
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue().toStdString();

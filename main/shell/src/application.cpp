@@ -58,6 +58,9 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
         return app_.ShowProgress(text, done, total);
     }
     void EndProgress() override { app_.CloseProgress(); }
+    // The panel's status ("Test Status : ..."), a unit gone silent with it,
+    // on the main window's status line.
+    void ShowStatusBox(const std::string& text) override { app_.host().showStatus(text); }
     // While a transfer waits on a unit, the display's Cancel and Ctrl+Break
     // (anywhere, also where a script started the transfer) stop it.
     void BeginTransfer() override {
@@ -81,6 +84,10 @@ class ProgramTestControlHost : public testcontrol::TestControlHost {
     void MessageBox(const std::string& text) override {
         if (auto* shell = objects::context().shell)
             shell->MessageBox(text);
+    }
+    void WarningBox(const std::string& text) override {
+        if (auto* shell = objects::context().shell)
+            shell->WarningBox(text);
     }
     bool MultipleSetups() override {
         KeloHandle w = app_.workspace ? app_.workspace->Handle() : 0;

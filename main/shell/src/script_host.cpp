@@ -682,8 +682,8 @@ void ScriptHost::showStatus(const std::string& text) {
 }
 
 // A script that waits in its box can still be stopped, as the status line
-// says: Ctrl+Break in the box, and (MsgBox) the Script Player's Stop and
-// close box, ask for the stop, which comes when the box has closed.
+// says: Ctrl+Break in the box, the Script Player's Stop and its close box
+// ask for the stop, which comes when the box has closed.
 int ScriptHost::MsgBox(const std::string& prompt, int buttons, const std::string& title) {
     BreakKeyWatch breakKey;
     ScriptBoxWait stopControls;
@@ -692,11 +692,12 @@ int ScriptHost::MsgBox(const std::string& prompt, int buttons, const std::string
 }
 
 void ScriptDialog::runModal() {
-    basic::showDialogWindow(dialog_, owner_);
+    basic::showDialogWindow(dialog_, owner_, StopControlsReachable());
 }
 
 void ScriptHost::Dialog(basic::UserDialog& dialog, std::uintptr_t ownerWindow) {
     BreakKeyWatch breakKey;
+    ScriptBoxWait stopControls;
     ScriptDialog shown(dialog, ownerWindow);
     ui().ShowModal(shown);
 }
@@ -704,6 +705,7 @@ void ScriptHost::Dialog(basic::UserDialog& dialog, std::uintptr_t ownerWindow) {
 std::optional<std::string> ScriptHost::InputBox(const std::string& prompt, const std::string& title,
                                                 const std::string& defaultText) {
     BreakKeyWatch breakKey;
+    ScriptBoxWait stopControls;
     return ui().InputBox(prompt, title, defaultText);
 }
 

@@ -202,6 +202,10 @@ void Session::MessageBox(const std::string& text) {
     ui->MessageBox(text, Buttons::Ok, titleDefault);
 }
 
+void Session::WarningBox(const std::string& text) {
+    ui->MessageBox(text, Buttons::Ok, titleWarning);
+}
+
 void Session::FileReplaced(const std::string& path) {
     if (!app || state.closing)
         return;

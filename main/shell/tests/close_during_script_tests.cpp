@@ -589,8 +589,9 @@ QPoint closeBoxOf(QMdiSubWindow& frame) {
     title.titleBarFlags = frame.windowFlags();
     title.titleBarState = int(frame.windowState());
     const int border =
-        frame.isMaximized() ? 0 : frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth,
-                                                             nullptr, &frame);
+        frame.isMaximized()
+            ? 0
+            : frame.style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &frame);
     const int height = frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &title, &frame);
     title.rect = QRect(border, border, frame.width() - 2 * border, height);
     const QRect box = frame.style()->subControlRect(QStyle::CC_TitleBar, &title,
@@ -680,6 +681,139 @@ TEST(CloseDuringScript, AScriptInAMessageBoxLoopEndsWhenItsBoxClosesAfterAStop) 
                 EXPECT_EQ(form.Analyze->text().toStdString(), "&Run");
             }
         }
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// The script's box shown now, by its title: null until it is up.
+QWidget* boxTitled(const QString& title) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && top->windowTitle() == title && top->isModal())
+            return top;
+    return nullptr;
+}
+
+// A script that waits in an InputBox or in a dialog form of its own, in a
+// loop, from the Script Player: the Player's Stop (a real click, which the
+// box must not hold back) asks for the stop; the box stays for its answer,
+// and the script ends when it closes. The InputBox's size follows its
+// prompt: its window cannot be resized.
+TEST(CloseDuringScript, AScriptWaitingInAnInputBoxOrADialogEndsByThePlayersStop) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString();
+    const struct {
+        const char* name;
+        const char* code;
+        bool fixedSize;
+    } rows[] = {
+        {"input.bas",
+         "Sub Main()\r\n    Do\r\n        s = InputBox(\"Gauge factor?\", \"ask\", \"2.0\")\r\n"
+         "    Loop\r\nEnd Sub\r\n",
+         true},
+        {"form.bas",
+         "Sub Main()\r\n    Begin Dialog UserDialog 200, 80, \"ask\"\r\n"
+         "        Text 10, 10, 180, 14, \"Gauge factor?\"\r\n"
+         "        OKButton 70, 45, 55, 21\r\n    End Dialog\r\n"
+         "    Dim dlg As UserDialog\r\n    Do\r\n        Dialog dlg\r\n    Loop\r\nEnd Sub\r\n",
+         false},
+    };
+    const int rc = runTazmero({}, [&](shell::ui::MainWindow& window) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const fs::path script = home / row.name;
+            writeFile(script, row.code);
+            scripting::ui::anPlayback* shown = openPlayer(window);
+            ASSERT_TRUE(shown);
+            auto& form = *shown->form();
+            shown->player().TypeScript(script.string());
+            form.CurrentScript->setEditText(QString::fromStdString(shown->player().CurrentScript));
+            int boxes = 0;
+            QPointer<QWidget> last;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                QWidget* box = boxTitled("ask");
+                if (!box || box == last)
+                    return;
+                last = box;
+                if (++boxes > 1) {
+                    // The stop was lost: ended from here, so that the test ends.
+                    window.scriptHost->ide().engine().requestStop();
+                    keyThroughX("Escape");
+                    return;
+                }
+                watch.stop();
+                QTest::qWait(300);
+                if (row.fixedSize) {
+                    EXPECT_EQ(box->minimumSize(), box->maximumSize()) << "the box can be resized";
+                }
+                QPushButton& stop = *form.Analyze;
+                EXPECT_EQ(stop.text().toStdString(), "&Stop");
+                // From elsewhere: a pointer already there would not move,
+                // and clickAt waits for it to.
+                QProcess::execute("xdotool", {"mousemove", "1", "1"});
+                clickAt(stop.mapToGlobal(stop.rect().center()));
+                QTest::qWait(300);
+                EXPECT_TRUE(box->isVisible()) << "the stop took the box's answer";
+                activate(*box);
+                keyThroughX("Return");
+                watch.start();
+            });
+            watch.start();
+            QTest::mouseClick(form.Analyze, Qt::LeftButton);
+            watch.stop();
+            EXPECT_EQ(boxes, 1) << "the script went on after its box closed";
+            const std::string stopped = "Stopped " + std::string(row.name) + " before its end";
+            EXPECT_NE(statusLine(window).find(stopped), std::string::npos) << statusLine(window);
+            EXPECT_EQ(form.Analyze->text().toStdString(), "&Run");
+        }
+    });
+    EXPECT_EQ(rc, 0);
+}
+
+// A script's MsgBox minimised through the window manager (as its title
+// bar's button or a key of the desktop does it) comes back at once: the
+// script waits on it, and the main window takes no input meanwhile.
+TEST(CloseDuringScript, AScriptsMessageBoxMinimisedComesBack) {
+    program_driver::FreshUser user;
+    const fs::path home = user.home.path().toStdString(), script = home / "ask.bas";
+    writeFile(script, "Sub Main()\r\n    MsgBox \"Gauges checked?\"\r\nEnd Sub\r\n");
+    const int rc = runTazmero({}, [&](shell::ui::MainWindow& window) {
+        scripting::ui::anPlayback* shown = openPlayer(window);
+        ASSERT_TRUE(shown);
+        auto& form = *shown->form();
+        shown->player().TypeScript(script.string());
+        form.CurrentScript->setEditText(QString::fromStdString(shown->player().CurrentScript));
+        bool cameBack = false, answered = false;
+        QTimer watch;
+        watch.setInterval(50);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->text() != "Gauges checked?")
+                return;
+            watch.stop();
+            QTest::qWait(300);
+            QProcess xdotool;
+            xdotool.start("xdotool", {"windowminimize", "--sync", QString::number(box->winId())});
+            xdotool.waitForFinished(10000);
+            cameBack = WaitUntil(
+                [&] {
+                    return box->isVisible() && !box->isMinimized() && box->windowHandle() &&
+                           box->windowHandle()->isExposed();
+                },
+                5000);
+            QTest::qWait(300);
+            screenPicture("script_box_minimised_came_back.png");
+            activate(*box);
+            keyThroughX("Return");
+            answered = true;
+        });
+        watch.start();
+        QTest::mouseClick(form.Analyze, Qt::LeftButton);
+        watch.stop();
+        EXPECT_TRUE(answered) << "no box came";
+        EXPECT_TRUE(cameBack) << "the minimised box stayed away";
+        EXPECT_EQ(statusLine(window).find("Stopped"), std::string::npos) << statusLine(window);
     });
     EXPECT_EQ(rc, 0);
 }

@@ -23,6 +23,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 
@@ -495,6 +496,116 @@ TEST(TestRunFromTheWindows, InitAfterARefusedReloadProgramsTheLoadedSetup) {
             EXPECT_NE(programmed.find("ID_1=ch2"), std::string::npos) << programmed;
             EXPECT_EQ(programmed.find("NumIDs=40000"), std::string::npos) << programmed;
             EXPECT_TRUE(net.SetupsMatch());
+            reachedEnd = true;
+        });
+    });
+    EXPECT_TRUE(reachedEnd);
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(boxes);
+    EXPECT_EQ(boxes->unexpected, std::vector<std::string>{});
+}
+
+// A recording whose unit's link is cut past the silence and the status
+// request's time-out, in the program: the status line tells the silence,
+// a warning tells the loss, F7 given then is sent once the link is back, and
+// the run is uploaded once, after it ended, with no failed upload.
+TEST(TestRunFromTheWindows, AStopGivenWhileTheUnitIsOutOfReachGoesWhenItAnswers) {
+    program_driver::FreshUser user;
+    SimulatedUnitBeside unit;
+    ASSERT_EQ(unit.error, "");
+    std::optional<program_driver::ModalAnswers> boxes;
+    struct Told {
+        std::string text;
+        QMessageBox::Icon icon;
+    };
+    std::vector<Told> told;
+    std::vector<std::string> silenceSaid, lines;
+
+    bool reachedEnd = false;
+    int rc = RunProgramWithoutAFile([&](shell::ui::MainWindow& window) {
+        boxes.emplace();
+        boxes->add(ChooseFirstUnit());
+        boxes->add([&](QWidget& box) {
+            auto* message = qobject_cast<QMessageBox*>(&box);
+            if (!message || !message->text().contains("Ruxa unit"))
+                return false;
+            told.push_back({message->text().toStdString(), message->icon()});
+            message->accept();
+            return true;
+        });
+        QTimer::singleShot(0, &window, [&] {
+            CloseAtEnd closeAtEnd{window};
+            shell::Session& session = *window.session();
+            testcontrol::FCNodesCollection& net = *session.app->FCNodes;
+            testcontrol::frmTCN* panel = OpenTheUnitInitialised(window, boxes->unexpected);
+            ASSERT_NE(panel, nullptr);
+            // A time-out of a few seconds, so that the loss comes soon.
+            objects::modKELOapi::SetPropLong(session.workspace->TestControlObject->Handle(),
+                                             "Timeout", "", -1, 3000);
+            PressKey(*panel, Qt::Key_F7);
+            testcontrol::frmRunPrompt* prompt = RunPrompt();
+            ASSERT_NE(prompt, nullptr) << "no run prompt";
+            QTest::mouseClick(prompt->Start, Qt::LeftButton);
+            ASSERT_TRUE(WaitUntil([&] { return net.CurrentStatus() == 3; }, 10000))
+                << panel->model().StatusText;
+            const std::string recording = panel->model().StatusText;
+
+            ::kill(pid_t(unit.process.processId()), SIGUSR1); // the link cut
+            auto statusLine = [&] {
+                return window.statusStrip()->statusBox()->text().toStdString();
+            };
+            QTimer look;
+            look.setInterval(100);
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                if (lines.empty() || lines.back() != statusLine())
+                    lines.push_back(statusLine());
+                if (statusLine().find("nothing received") != std::string::npos &&
+                    (silenceSaid.empty() || silenceSaid.back() != statusLine()))
+                    silenceSaid.push_back(statusLine());
+            });
+            look.start();
+            ASSERT_TRUE(WaitUntil([&] { return !told.empty(); }, 30000))
+                << "no loss told: " << statusLine();
+            look.stop();
+            ASSERT_FALSE(silenceSaid.empty())
+                << "the silence never reached the status line: " << ::testing::PrintToString(lines);
+            EXPECT_EQ(silenceSaid.front(),
+                      "Test Status : " + recording + " - 127.0.0.1: nothing received for 5 s");
+            EXPECT_NE(told[0].text.find("was lost while it recorded run 1"), std::string::npos)
+                << told[0].text;
+            EXPECT_EQ(told[0].icon, QMessageBox::Warning);
+            EXPECT_EQ(net.CurrentStatus(), -1);
+            program_driver::Picture(window, "unit_lost_while_recording.png");
+
+            // F7 now: the stop cannot reach the unit.
+            PressKey(*panel, Qt::Key_F7);
+            ASSERT_TRUE(WaitUntil([&] { return told.size() >= 2; }, 20000)) << statusLine();
+            EXPECT_NE(told[1].text.find("The stop of run 1 was not confirmed"), std::string::npos)
+                << told[1].text;
+            EXPECT_EQ(told[1].icon, QMessageBox::Warning);
+            QTest::qWait(500);
+            EXPECT_EQ(RunPrompt(), nullptr) << "F7 offered a new run";
+
+            ::kill(pid_t(unit.process.processId()), SIGUSR2); // the link back
+            auto list = session.app->ChannelsList;
+            auto named = [&](const char* name) {
+                int n = 0;
+                for (const auto& c : list->members())
+                    n += c->text("ChanName") == name ? 1 : 0;
+                return n;
+            };
+            ASSERT_TRUE(WaitUntil([&] { return named("TH@ch1") > 0; }, 30000))
+                << "the run was not uploaded; told " << (told.empty() ? "" : told.back().text)
+                << "; boxes " << ::testing::PrintToString(boxes->unexpected);
+            QTest::qWait(2000);
+            EXPECT_EQ(named("TH@ch1"), 1);
+            EXPECT_EQ(named("TH@ch2"), 1);
+            ASSERT_GE(told.size(), 3u);
+            EXPECT_NE(told[2].text.find("The stop was sent again and the unit stopped"),
+                      std::string::npos)
+                << told[2].text;
+            EXPECT_NE(net.CurrentStatus(), 3) << panel->model().StatusText;
+            EXPECT_EQ(net.CurrentStatus(), 1) << panel->model().StatusText;
             reachedEnd = true;
         });
     });

@@ -86,6 +86,10 @@ bool FCNode::StopUnconfirmed() {
     return live() && driver().StopUnconfirmed();
 }
 
+bool FCNode::RecordingWhenLastHeard() {
+    return live() && driver().RecordingWhenLastHeard();
+}
+
 int32_t FCNode::ErrorCode() {
     return IsRuxa() && live() ? ruxa().ErrorCode() : 0;
 }

@@ -1,6 +1,7 @@
 #include "testcontrol/fc_nodes.h"
 
 #include <optional>
+#include <utility>
 
 #include "testcontrol/setup_files.h"
 #include "testcontrol/setup_management.h"
@@ -391,6 +392,13 @@ bool FCNodesCollection::StopUnconfirmed() {
     return false;
 }
 
+bool FCNodesCollection::RecordingWhenLastHeard() {
+    for (auto node : std::vector(nodes_))
+        if (node->RecordingWhenLastHeard())
+            return true;
+    return false;
+}
+
 bool FCNodesCollection::DataAvailable() {
     bool any = false;
     for (auto node : std::vector(nodes_))
@@ -510,15 +518,30 @@ std::string FCNodesCollection::OSTCommand(const std::string& cmd, const vb::Vari
     return Ovix->ServerCommand(text);
 }
 
-void FCNodesCollection::UnitLost(FCNode& node, const std::string& message) {
+void FCNodesCollection::UnitLost(FCNode& node) {
     // The other units' streams stop too: monitors that go on moving for some
     // channels would hide that the others are gone.
-    if (streaming_ || node.Streaming())
+    if (streaming_ || node.Streaming()) {
+        streamedBeforeLoss_ = true;
         setStreaming(false);
+    }
     // Rebuilt empty: the last values are not shown as live ones.
     Monitors->ResetAll();
     node.RaiseDataAvailable(fcStatusChange, 0);
-    Host->MessageBox(message);
+}
+
+void FCNodesCollection::UnitBack(FCNode& node) {
+    if (!std::exchange(streamedBeforeLoss_, false) || streaming_)
+        return;
+    // Every unit must be there again, as for F8: the stream runs for all or
+    // none.
+    for (const auto& n : nodes_)
+        if (const int16_t code = n->CurrentStatus(); code != 1 && code != 3 && code != 4)
+            return;
+    Panel->ShowRTPlots();
+    ResetTimeBase(false);
+    setStreaming(true);
+    node.RaiseDataAvailable(fcStatusChange, 0);
 }
 
 void FCNodesCollection::RaiseDataAvailable(int16_t nodeIndex, int32_t callbackType,

@@ -119,7 +119,8 @@ void TCNPanel::SetTCNState() {
             // A node that cannot answer leaves the number out.
         }
     }
-    bool healthy = true, noTest = false, ready = false, recording = false, previewing = false;
+    bool healthy = true, noTest = false, ready = false, recording = false, previewing = false,
+         stoppable = false;
     std::string text;
     switch (code) {
     case -4:
@@ -133,6 +134,8 @@ void TCNPanel::SetTCNState() {
     case -1:
         text = prefix + "Offline";
         healthy = false;
+        // Its run can still be stopped (F7): the stop goes when it answers.
+        stoppable = net_.RecordingWhenLastHeard() && !net_.StopUnconfirmed();
         break;
     case 0:
         text = prefix + "No Test";
@@ -185,7 +188,8 @@ void TCNPanel::SetTCNState() {
                  !(recording || previewing) && net_.DataAvailable() && loaded && healthy);
     EnableButton("EndTest", ready && initLoaded);
     EnableButton("PreviewButton", (ready || previewing) && loaded && (initLoaded || previewing));
-    EnableButton("RecordButton", (ready || recording) && loaded && (initLoaded || recording));
+    EnableButton("RecordButton", (ready || recording || stoppable) && loaded &&
+                                     (initLoaded || recording || stoppable));
     EnableButton("MonitorButton", (recording || previewing) && initLoaded);
     EnableButton("NextButton", (recording || previewing) && streaming());
     EnableButton("HHD", View && View->Visible() && loaded);
@@ -645,7 +649,13 @@ void TCNPanel::previewButton() {
 
 void TCNPanel::record() {
     net_.TestStatus();
-    switch (net_.CurrentStatus()) {
+    int16_t code = net_.CurrentStatus();
+    // A unit out of reach that last said it records is stopped as one that
+    // records: the stop goes once it answers, and the run is processed when
+    // it has ended.
+    if (code == -1 && net_.RecordingWhenLastHeard())
+        code = 3;
+    switch (code) {
     case 1:
     case 4:
         showStatus("Starting Test...");

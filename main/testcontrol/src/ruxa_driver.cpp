@@ -198,10 +198,7 @@ std::string frmRUXA::ParseStatus(const std::string& text) {
         status_ = -1;
         return "";
     }
-    // The unit answers again: a stop it had not confirmed is settled by what
-    // it now says.
-    const bool stopWasUnconfirmed = stopUnconfirmed_;
-    lost_ = silent_ = unanswered_ = stopUnconfirmed_ = false;
+    lost_ = silent_ = unanswered_ = false;
     silentStream_ = 0;
     unreachableUnits().erase(node_.IP);
     testInitialized_ = runStarted_ = runPreview_ = false;
@@ -257,12 +254,12 @@ std::string frmRUXA::ParseStatus(const std::string& text) {
         runStopped_ = true;
     previousStatus_ = status_;
     node_.ShortStatus = result;
-    if (Running())
+    // A stop the unit had not confirmed is settled once it says it no longer
+    // runs; while it still runs, the stop is sent again (Answered).
+    if (!Running())
+        stopUnconfirmed_ = false;
+    else
         Watch();
-    if (stopWasUnconfirmed && runStarted_)
-        host().MessageBox("Run " + std::to_string(RunNumber_) + " is still recorded by " +
-                          UnitName() +
-                          ", which answers again: the stop did not reach it.\r\nF7 stops the run.");
     return result;
 }
 
@@ -285,20 +282,19 @@ std::string frmRUXA::TestStatus(const vb::Variant& timeout) {
     ApplyStatusTimeout(timeout);
     lastReply_ = node_.Simulation ? SimulatedStatus() : RequestText("/teststatus");
     if (lastReply_.empty() && !node_.Simulation && Running() && !lost_) {
-        // A unit that previewed or recorded and misses an answer is not shown
-        // stopped: it keeps what it last confirmed, said to be unanswered,
-        // until the watch finds it gone or it answers again.
+        // Offline with an empty text, as for any unit that does not answer;
+        // what it last said it runs stays known, and the watch finds it gone
+        // or answering again.
         unanswered_ = true;
         Watch();
-        return node_.ShortStatus;
     }
-    const bool stopWasUnconfirmed = stopUnconfirmed_;
+    const bool wasLost = lost_, stopWasUnconfirmed = stopUnconfirmed_;
     std::string text = ParseStatus(lastReply_);
+    if (lastReply_.empty())
+        return text;
     if ((runStarted_ || runPreview_) && !continuousRequested_)
         StartStatusStream();
-    // The end of a run whose stop was not confirmed was held back until now.
-    if (stopWasUnconfirmed && runStopped_)
-        node_.RaiseDataAvailable(fcRunStopped, 0);
+    Answered(wasLost, stopWasUnconfirmed);
     return text;
 }
 
@@ -382,15 +378,17 @@ std::string frmRUXA::TestStop() {
         lastReply_.clear();
         return TestStatus(vb::Variant::missing());
     }
-    const bool running = Running() && !lost_;
-    const int16_t confirmed = status_;
+    // What the unit last said: a run it recorded before it fell silent may
+    // still go on.
+    const int16_t confirmed = previousStatus_;
     lastReply_ = RequestText("/teststop?ForceNetwork=1");
     const bool answered = !lastReply_.empty();
     if (!continuousRequested_)
         StopStatusStream();
     std::string text = TestStatus(vb::Variant::missing());
-    // Neither the stop nor the status after it answered: the unit may go on.
-    if (running && !answered && unanswered_)
+    // Neither the stop nor the status after it answered: the unit may go on,
+    // and is sent the stop again once it answers.
+    if ((confirmed == 3 || confirmed == 4) && !answered && status_ == -1)
         StopUnconfirmedTold(confirmed);
     return text;
 }

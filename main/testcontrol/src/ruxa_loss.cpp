@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "testcontrol/fc_node.h"
 #include "testcontrol/fc_nodes.h"
@@ -39,9 +40,13 @@ int32_t frmRUXA::SilenceBoundMs(int stream) const {
     return stream == 3 ? std::max(lines, kMissedLines * periodMs_) : lines;
 }
 
+bool frmRUXA::RecordingWhenLastHeard() const {
+    return status_ == -1 && previousStatus_ == 3 && !node_.Simulation;
+}
+
 std::string frmRUXA::Concern() const {
     if (stopUnconfirmed_)
-        return "stop not confirmed, no answer";
+        return status_ == -1 ? "stop not confirmed, no answer" : "stop not confirmed";
     if (lost_ || unanswered_)
         return "no answer";
     if (silent_)
@@ -50,7 +55,10 @@ std::string frmRUXA::Concern() const {
 }
 
 bool frmRUXA::CommandWaits() const {
-    return requesting_ > 0 || (node_.Owner && node_.Owner->CommandsRunning > 0);
+    // A command held up by a warning of this driver waits on the user, not on
+    // the unit: meanwhile the unit is asked as when no command runs.
+    const bool commandRuns = node_.Owner && node_.Owner->CommandsRunning > 0;
+    return requesting_ > 0 || (commandRuns && telling_ == 0);
 }
 
 void frmRUXA::Heard(int stream) {
@@ -161,6 +169,7 @@ void frmRUXA::ReadUnitAnswer() {
 
 void frmRUXA::UnitAnswers(const std::string& reply) {
     const int stuck = silentStream_;
+    const bool wasLost = lost_, stopWasUnconfirmed = stopUnconfirmed_;
     lastReply_ = reply;
     ParseStatus(reply);
     // The status stream goes on as a status request starts it; a stream
@@ -175,10 +184,60 @@ void frmRUXA::UnitAnswers(const std::string& reply) {
         modWinsock::StartRequest(ws_[3], realtimeURL_);
     }
     node_.RaiseDataAvailable(fcStatusChange, 0);
-    // A stop that reached the unit, or a run that ended while it was out of
-    // reach, is processed as the status stream reports it.
-    if (runStopped_)
+    // A run that ended while the unit was out of reach is processed as the
+    // status stream reports it.
+    if (runStopped_ && !stopWasUnconfirmed)
         node_.RaiseDataAvailable(fcRunStopped, 0);
+    Answered(wasLost, stopWasUnconfirmed);
+}
+
+void frmRUXA::Answered(bool wasLost, bool stopWasUnconfirmed) {
+    if (resendingStop_)
+        return; // SendStopAgain reads its own answer
+    if (stopWasUnconfirmed && stopUnconfirmed_) {
+        // Still running: the stop given while the unit was out of reach did
+        // not reach it.
+        SendStopAgain();
+        return;
+    }
+    if (stopWasUnconfirmed) {
+        // It ended meanwhile, by the stop that was not confirmed or by itself.
+        if (runStopped_) {
+            node_.RaiseDataAvailable(fcRunStopped, 0);
+            Tell("Run " + std::to_string(RunNumber_) + " has ended: " + UnitName() +
+                 " answers again and no longer records.\r\nThe run is processed now.");
+        }
+        return;
+    }
+    if (wasLost && Running() && node_.Owner)
+        node_.Owner->UnitBack(node_);
+}
+
+void frmRUXA::SendStopAgain() {
+    const bool recording = runStarted_;
+    const int32_t run = RunNumber_;
+    resendingStop_ = true;
+    const std::string reply = RequestText("/teststop?ForceNetwork=1");
+    if (!continuousRequested_)
+        StopStatusStream();
+    TestStatus(vb::Variant::missing());
+    resendingStop_ = false;
+    if (!reply.empty())
+        lastReply_ = reply;
+    if (stopUnconfirmed_) {
+        // No answer again, or it still runs: sent again at its next answer.
+        node_.RaiseDataAvailable(fcStatusChange, 0);
+        return;
+    }
+    node_.RaiseDataAvailable(fcStatusChange, 0);
+    if (recording && runStopped_)
+        node_.RaiseDataAvailable(fcRunStopped, 0);
+    Tell(std::string(recording ? "Run " + std::to_string(run) : "The preview") + " of " +
+         UnitName() +
+         " was still running when the unit answered again: the stop given while "
+         "it was out of reach had not reached it.\r\nThe stop was sent again and the unit "
+         "stopped" +
+         (recording ? "; the run is processed now." : "."));
 }
 
 void frmRUXA::DropStreams() {
@@ -205,31 +264,53 @@ void frmRUXA::UnitLost() {
         text += "while it recorded run " + std::to_string(run) +
                 ".\r\nThe run was not stopped from here: what the unit recorded stays on it. "
                 "The unit is asked every few seconds: once it answers again, the panel shows "
-                "whether it still records, and Transfer uploads the run.";
+                "whether it still records and the live displays go on. F7 stops the run "
+                "meanwhile: the stop is sent once the unit answers.";
     else
         text += "during a preview.\r\nNo run was being recorded.";
     text += "\r\nThe live displays were stopped; the unit shows Offline.";
     if (node_.Owner)
-        node_.Owner->UnitLost(node_, text);
+        node_.Owner->UnitLost(node_);
+    Tell(text);
+}
+
+void frmRUXA::Tell(const std::string& text) {
+    // The box waits for the user once the code that met the loss has
+    // returned, and never inside a request of this driver (which it would
+    // hold up): meanwhile the watch goes on asking the unit, and a stop of
+    // the run waits for its answer, not for the box.
+    if (!watch_) {
+        host().WarningBox(text);
+        return;
+    }
+    QTimer::singleShot(requesting_ > 0 ? 100 : 0, watch_.get(), [this, text] {
+        if (requesting_ > 0)
+            return Tell(text);
+        ++telling_;
+        host().WarningBox(text);
+        --telling_;
+    });
 }
 
 void frmRUXA::StopUnconfirmedTold(int16_t confirmed) {
-    // What the unit last confirmed stays shown: a run that may go on is not
-    // shown stopped, and its end is processed once the unit reports it.
-    stopUnconfirmed_ = true;
+    // A run that may go on is not processed until the unit reports its end;
+    // the stop is sent again once the unit answers.
     DropStreams();
     Watch();
+    if (std::exchange(stopUnconfirmed_, true))
+        return; // told at the first stop
+    node_.RaiseDataAvailable(fcStatusChange, 0);
     std::string text = confirmed == 3 ? "The stop of run " + std::to_string(RunNumber_)
                                       : std::string("The stop of the preview");
     text += " was not confirmed by " + UnitName() + ": it does not answer";
     text += confirmed == 3 ? ", and it may still record." : ".";
-    text += "\r\nThe panel shows what the unit last confirmed until it answers again; it is "
-            "asked every few seconds. The live displays were stopped.";
+    text += "\r\nThe unit is asked every few seconds; once it answers, the stop is sent again "
+            "if it still runs. The live displays were stopped.";
     if (confirmed == 3)
-        text += "\r\nOnce the unit answers, a run it stopped is processed as usual; a run it "
-                "still records is told, and F7 stops it.";
+        text += "\r\nThe run is processed once the unit reports its end.";
     if (node_.Owner)
-        node_.Owner->UnitLost(node_, text);
+        node_.Owner->UnitLost(node_);
+    Tell(text);
 }
 
 } // namespace testcontrol

@@ -261,6 +261,14 @@ namespace workflow_test {
 // The model's host: messages recorded, the data folder a test's own.
 struct RecordingHost : TestControlHost {
     void MessageBox(const std::string& text) override { messages.push_back(text); }
+    // Recorded with the messages; `whileWarningUp` stands for the time the
+    // user leaves the box up.
+    void WarningBox(const std::string& text) override {
+        messages.push_back(text);
+        ++warnings;
+        if (whileWarningUp)
+            whileWarningUp(text);
+    }
     std::string AppDataDir() override { return appData; }
     bool MultipleSetups() override { return multiple; }
     bool DebugMessages() override { return debug; }
@@ -268,6 +276,8 @@ struct RecordingHost : TestControlHost {
     void ShowStatusBox(const std::string& text) override { statusBox = text; }
     std::string statusBox;
     std::vector<std::string> messages;
+    int warnings = 0;
+    std::function<void(const std::string&)> whileWarningUp;
     std::string appData;
     bool multiple = false, debug = false;
     int progressEnds = 0;

@@ -297,9 +297,11 @@ void DialogWindow::placeOnOwner(QWidget* owner) {
     move(corner + place(dialog_.x, dialog_.y, 0, 0).topLeft());
 }
 
-void showDialogWindow(UserDialog& dialog, std::uintptr_t owner) {
+void showDialogWindow(UserDialog& dialog, std::uintptr_t owner, bool inFront) {
     QWidget* parent = owner ? QWidget::find(WId(owner)) : nullptr;
-    DialogWindow window(dialog, parent);
+    DialogWindow window(dialog, inFront ? nullptr : parent);
+    if (inFront)
+        displays::PlaceInFront(window, parent, dialog.x < 0 || dialog.y < 0);
     window.placeOnOwner(parent);
     if (!dialog.closed()) {
         // A loop of its own rather than exec(), which ends when the window

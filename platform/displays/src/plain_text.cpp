@@ -1,5 +1,6 @@
 #include "displays/plain_text.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QTextDocument>
 #include <QTimer>
@@ -36,17 +37,53 @@ QMessageBox::StandardButton PlainMessageBox(QWidget* parent, QMessageBox::Icon i
     box.setText(text);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
-    if (inFront) {
-        box.setWindowModality(Qt::WindowModal);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        // Over the middle of the window it belongs to, once it has its size.
-        const QPointer<QWidget> over(parent);
-        QTimer::singleShot(0, &box, [&box, over] {
-            if (over && over->isVisible())
-                box.move(over->frameGeometry().center() - box.rect().center());
-        });
-    }
+    if (inFront)
+        PlaceInFront(box, parent);
     return QMessageBox::StandardButton(box.exec());
+}
+
+namespace {
+
+// Brings its window back whenever it is minimised.
+class KeepShown : public QObject {
+  public:
+    explicit KeepShown(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::WindowStateChange &&
+            window_.windowState().testFlag(Qt::WindowMinimized))
+            // Once the window manager is done with the change.
+            QTimer::singleShot(0, this, [this] {
+                window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+                window_.show();
+                window_.raise();
+                window_.activateWindow();
+            });
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+};
+
+} // namespace
+
+void PlaceInFront(QWidget& box, QWidget* over, bool centre) {
+    box.setWindowModality(Qt::WindowModal);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    // The program's filter of input while a script waits lets it through.
+    box.setProperty("answersWhileBusy", true);
+    new KeepShown(box);
+    if (!centre)
+        return;
+    // Over the middle of the window it belongs to, once it has its size.
+    const QPointer<QWidget> owner(over);
+    QTimer::singleShot(0, &box, [&box, owner] {
+        if (owner && owner->isVisible())
+            box.move(owner->frameGeometry().center() - box.rect().center());
+    });
 }
 
 } // namespace displays

@@ -7,12 +7,12 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <poll.h>
+#include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <set>
 #include <vector>
 
 #include "hold_places.h"
@@ -157,8 +157,8 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
 std::string noPlaceWords(int folder, const std::string& name, const std::string& first,
                          const std::set<uid_t>& makers) {
     std::string words = "no hold can be made beside it: '" + holdName(name) + "' " + first +
-                        ", and '" + holdName(name, 1) + "' to '" +
-                        holdName(name, holdPlaces - 1) + "' are taken as well";
+                        ", and '" + holdName(name, 1) + "' to '" + holdName(name, holdPlaces - 1) +
+                        "' are taken as well";
     std::set<uid_t> others = makers;
     others.erase(::geteuid());
     struct stat place {};
@@ -317,10 +317,14 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
             bool unreached = false;
             if (found.verdict == Verdict::Free || takeOver(folder_, file, found, &unreached) >= 0) {
                 if (unreached && found.elsewhere)
-                    notice_ = "the hold of an ended write on the machine '" +
-                              found.hold.writer.host + "' was taken over, and what that write "
-                              "left beside the file goes at that machine's next start of the "
-                              "program";
+                    // Nothing here can tell whether that write ended or
+                    // only stands still: only that its hold stayed unchanged.
+                    notice_ = "the hold of a write on the machine '" + found.hold.writer.host +
+                              "' was taken over: it had not changed for " +
+                              std::to_string(tzwin32::holdAbandonedAfter.count() / 60) +
+                              " minutes, which a write that goes on never leaves it, so that "
+                              "write no longer holds the file; what it left beside the file "
+                              "goes at that machine's next start of the program";
                 --place;
                 continue;
             }
@@ -422,8 +426,7 @@ bool WriteHold::holds(int named) const {
     struct stat at {
     }, held{};
     return content().starts_with(text) && ::fstat(named, &at) == 0 &&
-           ::fstat(descriptor_, &held) == 0 && at.st_ino == held.st_ino &&
-           at.st_dev == held.st_dev;
+           ::fstat(descriptor_, &held) == 0 && at.st_ino == held.st_ino && at.st_dev == held.st_dev;
 }
 
 void WriteHold::refresh() {
@@ -436,7 +439,8 @@ void WriteHold::refresh() {
 std::string WriteHold::lost() const {
     if (descriptor_ < 0)
         return {};
-    const int named = ::openat(folder_, file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int named =
+        ::openat(folder_, file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (named < 0)
         return errno == ENOENT || errno == ELOOP
                    ? "its hold '" + file_ + "' beside it was removed while it was written"
@@ -482,7 +486,8 @@ std::string WriteHold::release() {
     // A temporary still there (its removal failed) stays listed, for the
     // next start to remove once this copy has ended; so does a hold.
     for (Temporary& temporary : temporaries_) {
-        if (own && !(temporary.handle >= 0 && stillNamed(folder_, temporary.name, temporary.handle)))
+        if (own &&
+            !(temporary.handle >= 0 && stillNamed(folder_, temporary.name, temporary.handle)))
             open_writes::gone(folder_, temporary.name);
         if (temporary.handle >= 0)
             ::close(temporary.handle);

@@ -425,7 +425,17 @@ TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
     const long stale = long(tzwin32::holdAbandonedAfter.count()) + 60;
     hold(".run.quf.writing-Qx7Rt2", temporary, stale);
     EXPECT_EQ(tzwin32::beingWritten(target), "");
-    ASSERT_TRUE(tzwin32::replaceFileSafely(target, "new")) << "a stale hold is taken over";
+    {
+        // Whether that write ended or only stands still, nothing here can
+        // tell: the words say what was seen.
+        ReplacingFile file(target);
+        ASSERT_TRUE(file.write("new") && file.commit()) << "a stale hold is taken over";
+        EXPECT_EQ(file.notice(),
+                  "the hold of a write on the machine 'labpc-7' was taken over: it had not "
+                  "changed for 10 minutes, which a write that goes on never leaves it, so that "
+                  "write no longer holds the file; what it left beside the file goes at that "
+                  "machine's next start of the program");
+    }
     EXPECT_FALSE(std::filesystem::exists(path(".run.quf.hold")));
     EXPECT_EQ(read(path(".run.quf.writing-Qx7Rt2/run.quf")), "half");
     std::filesystem::remove_all(path(".run.quf.writing-Qx7Rt2"));

@@ -39,6 +39,8 @@ class ShellServices {
     virtual bool ShowHistogramCompression(Channel& channel) = 0;
     // An OK message box with the application title.
     virtual void MessageBox(const std::string& text) = 0;
+    // The same box for something that went wrong, with the warning icon.
+    virtual void WarningBox(const std::string& text) { MessageBox(text); }
     // Replaces the clipboard's contents with text.
     virtual void SetClipboardText(const std::string& text) {}
     // A write put the file at `path` in place: the lists and plots that

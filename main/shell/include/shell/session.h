@@ -81,6 +81,7 @@ class Session : public objects::ShellServices {
     void FocusChannelList() override;
     bool ShowHistogramCompression(objects::Channel&) override;
     void MessageBox(const std::string& text) override;
+    void WarningBox(const std::string& text) override;
     void SetClipboardText(const std::string& text) override { ui->SetClipboardText(text); }
     void FileReplaced(const std::string& path) override;
 

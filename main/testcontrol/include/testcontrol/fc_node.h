@@ -84,6 +84,7 @@ class FCNode : public vb::Object {
     // The driver's words on a unit that went silent or never confirmed a stop.
     std::string Concern();
     bool StopUnconfirmed();
+    bool RecordingWhenLastHeard();
     bool Zero() const { return NodeType >= 1 && NodeType <= 3; }
     std::string DataSetName() const { return ""; }
     bool StartStream();

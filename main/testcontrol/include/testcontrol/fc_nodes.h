@@ -120,6 +120,8 @@ class FCNodesCollection : public vb::Object,
     int16_t CurrentStatus();
     // A node's unit never confirmed the stop sent to it: its run may go on.
     bool StopUnconfirmed();
+    // A node's unit is out of reach and last said it records.
+    bool RecordingWhenLastHeard();
     bool StartContinuousStatus();
     void StopContinuousStatus();
     void SetBaseTime();
@@ -175,9 +177,12 @@ class FCNodesCollection : public vb::Object,
     void RaiseDataAvailable(int16_t nodeIndex, int32_t callbackType, int16_t chanIndex);
     // A node's unit stopped answering during a preview or a recording (its
     // driver marked it Offline, or kept a stop it never confirmed): the live
-    // stream stops, the monitors drop the values they showed, the panel
-    // follows, and `message` is shown.
-    void UnitLost(FCNode& node, const std::string& message);
+    // stream stops, the monitors drop the values they showed, and the panel
+    // follows. The driver tells the user.
+    void UnitLost(FCNode& node);
+    // The unit answers again and still previews or records: the monitors the
+    // loss stopped go on, as F8 would start them.
+    void UnitBack(FCNode& node);
     // True while a command that waits on units runs; nested ones are refused
     // (nothing queues them), and the refusal says what runs and what did not.
     // `doing` names a command as "busy <doing>" reads; `refused` is what a
@@ -195,6 +200,8 @@ class FCNodesCollection : public vb::Object,
     std::shared_ptr<FCNode> current_;
     std::array<std::shared_ptr<XMLDoc>, kSetupSlots> slots_;
     bool streaming_ = false;
+    // The live stream a unit's loss stopped, started again when it is back.
+    bool streamedBeforeLoss_ = false;
     int16_t selectedNodeIndex_ = 0;
     bool resumePreview_ = false;
     std::string busyWith_;

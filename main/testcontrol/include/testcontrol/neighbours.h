@@ -40,6 +40,8 @@ class TestControlHost {
         return true;
     }
     virtual void MessageBox(const std::string& text) {}
+    // A message of something that went wrong (a unit lost), shown as such.
+    virtual void WarningBox(const std::string& text) { MessageBox(text); }
     // The workspace option "MultipleSetups".
     virtual bool MultipleSetups() { return false; }
     // The main window's status box.

@@ -48,6 +48,9 @@ class NodeDriver {
     // A stop was sent and the unit neither answered it nor showed since that
     // it stopped: its run may go on, so its end is not processed yet.
     virtual bool StopUnconfirmed() const { return false; }
+    // The unit does not answer now, and the last it said was that it records:
+    // a stop given meanwhile is sent once it answers again.
+    virtual bool RecordingWhenLastHeard() const { return false; }
     // The driver's window: shown modeless by FCNode.Show, closed by Teardown.
     virtual void Show() {}
     virtual void Unload() {}

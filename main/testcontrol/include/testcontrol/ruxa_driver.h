@@ -81,6 +81,7 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     int32_t RunNumber() override { return RunNumber_; }
     std::string Concern() const override;
     bool StopUnconfirmed() const override { return stopUnconfirmed_; }
+    bool RecordingWhenLastHeard() const override;
 
     // RuxaDriver
     bool StartContinuousStatus() override;
@@ -188,7 +189,13 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     void ReadUnitAnswer();
     void UnitLost();
     void UnitAnswers(const std::string& reply);
+    // After a status the unit answered: what its silence had held back (a
+    // stop to send again, a run's end to process, the monitors to resume).
+    void Answered(bool wasLost, bool stopWasUnconfirmed);
+    void SendStopAgain();
     void StopUnconfirmedTold(int16_t confirmed);
+    // A warning box, shown once the code that met the loss has returned.
+    void Tell(const std::string& text);
     void DropStreams();
     bool Running() const { return runStarted_ || runPreview_; }
     bool Unsure() const { return lost_ || silent_ || unanswered_ || stopUnconfirmed_; }
@@ -240,6 +247,10 @@ class frmRUXA : public RuxaDriver, public SocketOwner {
     std::array<QElapsedTimer, 5> heard_;
     int silentStream_ = 0;
     bool silent_ = false, unanswered_ = false, stopUnconfirmed_ = false;
+    // The stop is being sent again (its status answer is read there).
+    bool resendingStop_ = false;
+    // Warnings of this driver waiting for the user's OK.
+    int telling_ = 0;
     QElapsedTimer sinceAsked_;
     int requesting_ = 0;
     // Test-server requests made, and their count when the check was sent.

@@ -28,6 +28,14 @@ enum class BoxModality {
     InFront,
 };
 
+// Makes `box` stand as BoxModality::InFront says: modal to no window, on
+// top, with no minimise button, and over the middle of `over` once it has its
+// size when `centre`. A box that waits for its answer cannot be lost: one the
+// window manager minimises all the same comes back at once. It takes its
+// keys and clicks while the program holds back other input (the property
+// "answersWhileBusy").
+void PlaceInFront(QWidget& box, QWidget* over, bool centre = true);
+
 // A modal box showing `text` as it is; the button pressed, or the escape
 // button's when the box was closed without one.
 QMessageBox::StandardButton

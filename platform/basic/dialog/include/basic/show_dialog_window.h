@@ -9,7 +9,9 @@
 namespace basic {
 
 // Shows the dialog modally over the window `owner` (a native window id, 0
-// for none) and returns once it closed.
-void showDialogWindow(UserDialog& dialog, std::uintptr_t owner);
+// for none) and returns once it closed. `inFront`: modal to no window, in
+// front of the owner (the host holds back other input itself, so that a
+// script's stop controls still take theirs).
+void showDialogWindow(UserDialog& dialog, std::uintptr_t owner, bool inFront = false);
 
 } // namespace basic
