@@ -317,11 +317,13 @@ TEST(QuvRegression, PointCountsBeyondAnInt32AreTheLargestCount) {
     }
 }
 
-TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
+TEST(MdasRegression, ATimeHistoryLongerThanItsFileIsRefusedAndOneOfItsLengthReadsWhole) {
     // 1024 channels make a block of half a megabyte; each point past the end of
     // the file once read and cleared that block again (minutes for one channel).
     // The channels once also claimed every record of the ID file, so a plot of
-    // the whole channel walked a billion points that are not there.
+    // the whole channel walked a billion points that are not there: such a
+    // pair is refused now (it would pass zeros, or a part, for the recording),
+    // and one whose ID file gives the scans the file holds reads them.
     constexpr int kChannels = 1024, kScans = 300;
     std::string id(6144, ' ');
     auto put = [](std::string& to, size_t at, const void* v, size_t n) {
@@ -352,6 +354,12 @@ TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
     fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(data.data()), data.size());
     TranslatorHandle h = REPLAY_CALL("mdas", OpenDataFile, fuzzing::fuzzKernelCaller(),
                                      path.c_str(), int32_t(path.size()), 0);
+    ASSERT_EQ(h, -1);
+    records = kScans + 5;
+    put(id, 14, &records, 4);
+    fuzzing::writeFile(folder + "/RUN.ID", reinterpret_cast<const uint8_t*>(id.data()), id.size());
+    h = REPLAY_CALL("mdas", OpenDataFile, fuzzing::fuzzKernelCaller(), path.c_str(),
+                    int32_t(path.size()), 0);
     ASSERT_NE(h, -1);
     ASSERT_EQ(REPLAY_CALL("mdas", SetCurrentLogicalChannel, h, 1), 1);
     EXPECT_EQ(REPLAY_CALL("mdas", GetNumberOfPoints, h), kScans);
@@ -364,11 +372,12 @@ TEST(MdasRegression, ATimeHistoryLongerThanItsFileReadsWhatTheFileHolds) {
     std::remove(path.c_str());
 }
 
-TEST(MdasRegression, AWideRecordingClaimingHalfABillionRecordsHasTheScansItsFileHolds) {
+TEST(MdasRegression, AWideRecordingClaimingHalfABillionRecordsIsRefused) {
     // A fuzzed input: 305 channels, an ID file claiming 538,987,848 records, a
     // data file of 8,455 bytes (the calibration arrays, eight whole scans and a
     // part of a ninth). Walking it once took over 5 s under the sanitizers;
-    // every read it allows is bounded by the eight scans the file holds.
+    // a data file that holds fewer scans than its ID file gives is refused at
+    // its open, at once.
     std::string input = replay::readFile(std::filesystem::path(TZ_FUZZ_CORPORA) / "mdas" /
                                          "regress-th-wide-file-claims-half-a-billion-records");
     ASSERT_EQ(input.size(), 14600u);
@@ -384,28 +393,7 @@ TEST(MdasRegression, AWideRecordingClaimingHalfABillionRecordsHasTheScansItsFile
     fuzzing::writeFile(path, reinterpret_cast<const uint8_t*>(data.data()), data.size());
     TranslatorHandle h = REPLAY_CALL("mdas", OpenDataFile, fuzzing::fuzzKernelCaller(),
                                      path.c_str(), int32_t(path.size()), 0);
-    ASSERT_NE(h, -1);
-    int32_t channels = REPLAY_CALL("mdas", GetNumberOfChannels, h);
-    EXPECT_GT(channels, 0);
-    EXPECT_LE(channels, kFileChannels);
-    std::vector<double> values(1 << 16);
-    for (int32_t c = 1; c <= channels; c += 37) {
-        SCOPED_TRACE(c);
-        ASSERT_EQ(REPLAY_CALL("mdas", SetCurrentLogicalChannel, h, c), 1);
-        EXPECT_EQ(REPLAY_CALL("mdas", GetNumberOfPoints, h), kScans);
-        ASSERT_EQ(REPLAY_CALL("mdas", PositionPointInChannel, h, 0, DM_POSITION_ABSOLUTE), 1);
-        EXPECT_EQ(
-            REPLAY_CALL("mdas", Get8ByteScaledBuffer, h, values.data(), int32_t(values.size())),
-            kScans);
-        // Past the last whole scan nothing is read, however far it goes.
-        for (int32_t point : {kScans, kScans + 1, 538987848 - 6}) {
-            if (REPLAY_CALL("mdas", PositionPointInChannel, h, point, DM_POSITION_ABSOLUTE)) {
-                EXPECT_EQ(REPLAY_CALL("mdas", Get8ByteScaledBuffer, h, values.data(), 16), 0)
-                    << point;
-            }
-        }
-    }
-    close("mdas", h);
+    EXPECT_EQ(h, -1);
     std::remove(path.c_str());
 }
 

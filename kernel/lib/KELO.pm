@@ -187,6 +187,12 @@ sub Set {
         KELO::Runs::note_unwritten($value);
         return $self->_done(1);
     }
+    # Set('WrittenFile', $path): a write of the program's own put $path in
+    # place whole; its earlier failures count no more.
+    if ( defined $name && $name eq 'WrittenFile' ) {
+        KELO::Runs::note_written($value);
+        return $self->_done(1);
+    }
     # Set('ScriptRun', $run): the files $run writes live with their channels.
     if ( defined $name && $name eq 'ScriptRun' ) {
         $self->_fail( 'Set', $name, "there is no run $value" ) unless KELO::Runs::keep_with_writers($value);

@@ -53,6 +53,34 @@ subtest 'GetTmpFile' => sub {
     like( $sample->GetTmpFile(), qr{^\Q$private\E/kelo\w+\.quf\z}, 'its own folder when KELOTmpDir cannot be made' );
 };
 
+subtest 'the folder of its own goes with the process, with only what it named' => sub {
+    # A process of its own, whose end is what is tried.
+    my $kernel = File::Spec->rel2abs("$FindBin::Bin/../lib");
+    my $run = sub {
+        my ($body) = @_;
+        open( my $out, '>', "$folder/end.pl" ) or die;
+        print $out "use KELO;\n\$KELO::InstallDir = \$ENV{TZ_STAGE_DIR};\n"
+          . "my \$name = KELO->keloObjectNew()->GetTmpFile();\n"
+          . "my (\$private) = \$name =~ m{\\A(.*)/[^/]+\\z};\n$body\nprint \"\$private\\n\$name\\n\";\n";
+        close $out;
+        my @lines = `"$^X" -I"$kernel" "$folder/end.pl"`;
+        is( $?, 0, 'the process ended well' );
+        chomp @lines;
+        return @lines;
+    };
+    my ( $private, $name ) = $run->( <<'PERL' );
+for my $file ( $name, "$private/kept.txt" ) { open( my $out, '>', $file ) or die "$file: $!"; print $out "x"; close $out }
+mkdir "$private/sub" or die;
+PERL
+    ok( !-e $name, 'the scratch file it named is gone' );
+    ok( -e "$private/kept.txt" && -d "$private/sub", 'what it did not name stays, and so does the folder' );
+    unlink "$private/kept.txt";
+    rmdir "$private/sub";
+    rmdir $private;
+    ($private) = $run->('');
+    ok( defined $private && !-e $private, 'a folder left empty goes' );
+};
+
 subtest 'keloObjectDeleteFile' => sub {
     my $file = "$folder/delete.me";
     open my $out, '>', $file or die;

@@ -105,7 +105,8 @@ Layout iflist_type::classify(int32_t slot, const Options& options) {
             return layout;
         // Before the line is counted: split at its thousands separators, it
         // may hold as many numbers as the line before.
-        const std::string_view marked = ThousandsMarkedNumber(line);
+        const std::string_view marked =
+            ThousandsMarkedNumber(line, previous.count, previous.decimalCommas);
         if (!marked.empty()) {
             layout.style = kNoHeader;
             layout.refusal = "its line " + std::to_string(k) + " holds \"" + ShownText(marked) +

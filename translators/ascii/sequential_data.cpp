@@ -343,8 +343,9 @@ int32_t iflist_type::scanPoints(const char* progressText) {
     int32_t badField = 0;
     while (reader.nextLine(line)) {
         fields.split(line);
-        // A channel of x-y pairs takes a column per value.
-        if (fields.count() != rec->NumColumns) {
+        // A channel of x-y pairs takes a column per value. A number whose
+        // thousands blanks split it into the data's columns is no values.
+        if (fields.count() != rec->NumColumns || !ZeroLedThousands(line).empty()) {
             stopped = true;
             stop = line;
             stopStart = lineStart;
@@ -517,8 +518,9 @@ bool startsIgnoringCase(std::string_view text, std::string_view start) {
 // Why a line holds no values: the line as a whole, or its field k (1-based;
 // 0 when its fields are not those of the data, `columns` of them). `raw` is
 // the line as the file writes it, where the reader made its decimal commas
-// points: a field is shown as written.
-std::string whyNoValues(std::string_view line, std::string_view raw, int32_t k, int32_t columns) {
+// points (`decimalCommas`): a field is shown as written.
+std::string whyNoValues(std::string_view line, std::string_view raw, int32_t k, int32_t columns,
+                        bool decimalCommas) {
     size_t first = line.find_first_not_of(" \t\r");
     if (first == std::string_view::npos)
         return "it is empty";
@@ -555,7 +557,8 @@ std::string whyNoValues(std::string_view line, std::string_view raw, int32_t k, 
             return notANumber(i, fields.text(i));
     // A number split at its thousands separators makes more values than
     // the lines before hold.
-    if (const std::string_view grouped = ThousandsMarkedNumber(raw); !grouped.empty())
+    if (const std::string_view grouped = ThousandsMarkedNumber(raw, columns, decimalCommas);
+        !grouped.empty())
         return "it holds \"" + ShownText(grouped) + "\", " + ThousandsWords(grouped);
     return "it holds " + std::to_string(fields.count()) +
            " values where the lines before it hold " + std::to_string(columns);
@@ -593,7 +596,7 @@ void iflist_type::sayWhereTheDataStop(AsciiFormatRecord& rec, int32_t points, st
     written.seek(lineStart);
     if (rec.Reader.decimalComma() && (!written.nextLine(raw) || raw.size() != line.size()))
         raw = line;
-    std::string why = whyNoValues(line, raw, field, rec.NumColumns);
+    std::string why = whyNoValues(line, raw, field, rec.NumColumns, rec.Reader.decimalComma());
     // The line's number in the file: the lines before the data, then the points.
     int64_t before = 0;
     reader.seek(0);

@@ -1,4 +1,5 @@
 #include "staged_values.h"
+#include "tzwin32/entries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -85,14 +86,7 @@ int64_t blockPoints(size_t block) {
 }
 
 std::shared_ptr<ScratchFile> makeScratchFile(const std::string& where) {
-    int descriptor = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        // File systems without unnamed files: a named one, unlinked at once.
-        std::string pattern = where + "/.staged.XXXXXX";
-        descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (descriptor >= 0)
-            ::unlink(pattern.c_str());
-    }
+    const int descriptor = tzwin32::makeUnnamedFile(where, 0600);
     return descriptor < 0 ? nullptr : std::make_shared<ScratchFile>(descriptor);
 }
 
@@ -134,7 +128,7 @@ bool moveAll(int descriptor, Bytes bytes, int64_t total, int64_t at, Move move, 
 
 StagedValues::StagedValues(StagedValues&& other) noexcept
     : blocks_(std::move(other.blocks_)), file_(std::move(other.file_)), points_(other.points_),
-      largest_(other.largest_) {}
+      largest_(other.largest_), least_(other.least_), greatest_(other.greatest_) {}
 
 StagedValues& StagedValues::operator=(StagedValues&& other) noexcept {
     if (this != &other) {
@@ -143,6 +137,8 @@ StagedValues& StagedValues::operator=(StagedValues&& other) noexcept {
         file_ = std::move(other.file_);
         points_ = other.points_;
         largest_ = other.largest_;
+        least_ = other.least_;
+        greatest_ = other.greatest_;
     }
     return *this;
 }
@@ -165,6 +161,8 @@ bool StagedValues::open(const std::string& folder) {
     file_ = scratchFileIn(folder.empty() ? "." : folder);
     points_ = 0;
     largest_ = 0;
+    least_ = 1;
+    greatest_ = 0;
     return file_ != nullptr;
 }
 
@@ -190,8 +188,13 @@ bool StagedValues::write(int64_t point, const double* values, int64_t count) {
         done += n;
     }
     for (int64_t i = 0; i < count; ++i)
-        if (std::isfinite(values[i]))
+        if (std::isfinite(values[i])) {
             largest_ = std::max(largest_, std::fabs(values[i]));
+            if (least_ > greatest_)
+                least_ = greatest_ = values[i];
+            least_ = std::min(least_, values[i]);
+            greatest_ = std::max(greatest_, values[i]);
+        }
     points_ = std::max(points_, point + count);
     return true;
 }

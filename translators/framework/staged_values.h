@@ -42,6 +42,14 @@ class StagedValues {
     int64_t points() const { return points_; }
     // The largest magnitude of the finite values stored (0 for none).
     double largestMagnitude() const { return largest_; }
+    // The least and greatest finite values stored; false when none was.
+    bool range(double& least, double& greatest) const {
+        if (least_ > greatest_)
+            return false;
+        least = least_;
+        greatest = greatest_;
+        return true;
+    }
 
   private:
     // Where block `block` lies in the scratch file (-1: not made yet).
@@ -49,6 +57,7 @@ class StagedValues {
     std::shared_ptr<ScratchFile> file_;
     int64_t points_ = 0;
     double largest_ = 0;
+    double least_ = 1, greatest_ = 0;
 
     void release();
 };

@@ -159,8 +159,9 @@ void iflist_type::NewChannel(int32_t n) {
 }
 
 int32_t iflist_type::AddLogicalChannel() {
-    // Once values are written the width of a scan is fixed.
-    if (NumChannels() >= kMaxIdChannels || (Writing && !HeaderPending))
+    // Values are kept until the close, where the scans are laid out: a
+    // channel may come after values of another.
+    if (NumChannels() >= kMaxIdChannels)
         return -1;
     return general_type::AddLogicalChannel();
 }

@@ -55,8 +55,9 @@ std::vector<std::string> idFilesReplaced(const std::string& dataName);
 // that replaces another under the file's own name in a hidden folder beside
 // it (".<name>.writing-XXXXXX") and moves what that folder holds into place
 // once it is whole, the ID files first (the translator is given the file
-// through a handle on that folder, "/proc/self/fd/<n>/<name>"); the ID
-// files a save writes are named from what is in that place.
+// through a handle on that folder, "/proc/self/fd/<n>/<name>"), an
+// analysis's result in such a folder within another; the ID files a save
+// writes are named from what is in that place.
 std::string placeOf(const std::string& written);
 
 // Why a time history may not be written under a name, and a name beside it
@@ -91,8 +92,6 @@ struct MdasBlockRecord : framework::FormatRecord {
     // Bytes of the loaded block that the file holds (a last block may be short).
     int64_t ValidBytes = 0;
     std::vector<unsigned char> Buffer;
-    // A block being written differs from the file until it is flushed.
-    bool Dirty = false;
     std::array<int64_t, kPvIndexEntries> PvIndex{};
     int32_t PvStep = 1;
     // The file position of the next word a peak-valley read looks at.
@@ -130,6 +129,8 @@ class iflist_type : public framework::general_type {
     int32_t PositionPointInChannel(int32_t point, int32_t mode) override;
     int32_t GetScaledValue(double* value) override;
     int32_t PutScaledValue(double value) override;
+    int32_t Put4ByteScaledBuffer(const float* buffer, int32_t count);
+    int32_t Put8ByteScaledBuffer(const double* buffer, int32_t count);
 
     int32_t GetBinPosition(int32_t bin, int32_t dimension, int32_t which, float* position);
     int32_t GetBinValue(float* value, const int32_t* indices, int32_t n) { return 0; }
@@ -149,7 +150,12 @@ class iflist_type : public framework::general_type {
     bool readHistogramArrays(int32_t bins, int32_t points);
     bool ReadMDHeader();
     bool WriteHeader();
+    bool composeHeader();
+    int64_t scanCount();
     void storeCountRange();
+    void scaleChannels();
+    bool writeScans(int64_t& clipped);
+    int32_t room(int32_t count);
     void finishWriting();
     bool belongTogether();
     // The stamps a data file's pair holds now: those of its ID files (0 for
@@ -170,7 +176,6 @@ class iflist_type : public framework::general_type {
     MdasBlockRecord* record(int32_t dataMode);
     MdasBlockRecord* currentRecord() { return record(CurrentChan->DataMode); }
     bool loadBlock(MdasBlockRecord& r, int32_t block, int64_t position);
-    bool flushBlock(MdasBlockRecord& r);
     bool readWord(int64_t position, uint16_t& word);
     int32_t positionPeakValley(int32_t point);
     int32_t getPeakValley(double* value);
@@ -198,7 +203,7 @@ class iflist_type : public framework::general_type {
     // data file's unused array), so that a reader tells a pair apart from an
     // ID file beside the data file of another save.
     uint16_t PairStamp = 0;
-    // Writing: the least and greatest count put per channel.
+    // Writing: the least and greatest count written per channel.
     std::vector<std::pair<int16_t, int16_t>> CountRange;
     // Reading peak-valley words: a window of the file.
     std::vector<unsigned char> WordCache;

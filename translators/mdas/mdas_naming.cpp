@@ -194,7 +194,12 @@ std::string placeOf(const std::string& written) {
     const std::string hidden = tzwin32::temporaryStem(file.filename().string()) + ".writing-";
     if (folder.filename().string().rfind(hidden, 0) != 0)
         return written;
-    return (folder.parent_path() / file.filename()).string();
+    // An analysis result is held in a hidden folder from its start, and the
+    // kernel writes it in one of its own within that: the place is beside
+    // the outermost.
+    while (folder.filename().string().rfind(hidden, 0) == 0)
+        folder = folder.parent_path();
+    return (folder / file.filename()).string();
 }
 
 namespace {

@@ -216,10 +216,21 @@ bool iflist_type::belongTogether() {
 bool iflist_type::ReadTHHeader() {
     if (!readCalibration() || !belongTogether())
         return false;
-    // The ID file may claim more records than the data file holds (a run cut
-    // short, or a damaged ID): the channels have the whole scans it holds.
-    int64_t scans = (framework::FileSize(FileSlot) - DataStart) / (2 * int64_t(FileChannels));
-    int32_t points = int32_t(std::clamp<int64_t>(RecordCount - int64_t(5), 0, scans));
+    // A data file that holds fewer scans than its ID file gives is no pair
+    // (an ID file of another save, a data file cut short): read, it would
+    // pass off zeros, or a part, as the recording.
+    const int64_t scans = (framework::FileSize(FileSlot) - DataStart) / (2 * int64_t(FileChannels));
+    const int64_t given = std::max<int64_t>(RecordCount - 5, 0);
+    if (scans < given) {
+        failWith("The MDAS data file " + FileName + " and its ID file " + IdFile +
+                 " do not belong together: the ID file gives " + std::to_string(given) +
+                 " scans of " + std::to_string(FileChannels) + " channels and the data file holds " +
+                 std::to_string(std::max<int64_t>(scans, 0)) +
+                 " (a save that stopped between putting the two in place, or a data file cut "
+                 "short, leaves this)");
+        return false;
+    }
+    const int32_t points = int32_t(std::min<int64_t>(given, INT32_MAX));
     for (int32_t c = 1; c <= NumChannels(); ++c) {
         ChannelHeader& h = channel(c);
         h.DataModeType = DM_TYPE_TIMHIS;
@@ -241,15 +252,13 @@ bool iflist_type::ReadTHHeader() {
 bool iflist_type::loadBlock(MdasBlockRecord& r, int32_t block, int64_t position) {
     if (r.LoadedBlock == block)
         return true;
-    if (!Writing && r.MissingBlock == block)
-        return false;
-    if (Writing && !flushBlock(r))
+    if (r.MissingBlock == block)
         return false;
     int64_t got = framework::FileReadAt(FileSlot, r.Buffer.data(), r.BlockBytes, position);
-    // A block being written may lie past the end of the file so far; a time
-    // history read may end in a short block; anything else must be whole.
+    // A time history read may end in a short block; anything else must be
+    // whole.
     bool whole = got == r.BlockBytes;
-    if (got < 0 || (!Writing && !whole && (DataKind != kTH || got == 0))) {
+    if (got < 0 || (!whole && (DataKind != kTH || got == 0))) {
         // A read that found nothing left the buffer as it was: the loaded
         // block stays, so looking past the end does not cost a reload.
         if (got != 0)
@@ -257,24 +266,20 @@ bool iflist_type::loadBlock(MdasBlockRecord& r, int32_t block, int64_t position)
         r.MissingBlock = block;
         return false;
     }
-    // What the file does not hold yet reads as zeros; only that part is
+    // What the file does not hold reads as zeros; only that part is
     // cleared, since a block of many channels is large.
     std::fill(r.Buffer.begin() + got, r.Buffer.end(), 0);
     r.LoadedBlock = block;
-    r.ValidBytes = Writing ? r.BlockBytes : got;
+    r.ValidBytes = got;
     return true;
 }
 
-bool iflist_type::flushBlock(MdasBlockRecord& r) {
-    if (!r.Dirty || r.LoadedBlock < 0)
-        return true;
-    r.Dirty = false;
-    int64_t at = DataStart + int64_t(r.LoadedBlock) * r.BlockBytes;
-    return framework::FileSeek(FileSlot, at) == at &&
-           framework::FileWrite(FileSlot, r.Buffer.data(), r.BlockBytes) == r.BlockBytes;
-}
-
 int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t mode) {
+    // Written values are kept until the close: a point of them is anywhere.
+    if (Writing && CurrentChan != nullptr && point >= 0) {
+        CurrentChan->CurrentPoint = point;
+        return 1;
+    }
     MdasBlockRecord* r = currentRecord();
     if (r == nullptr)
         return 0;
@@ -300,6 +305,14 @@ int32_t iflist_type::PositionPointInChannel(int32_t point, int32_t mode) {
 int32_t iflist_type::GetScaledValue(double* value) {
     if (DataKind == kPV)
         return getPeakValley(value);
+    if (Writing) {
+        // A value written so far, as it was put.
+        const framework::StagedValues* s = CurrentChan ? staged(CurrentChannel) : nullptr;
+        if (s == nullptr || s->read(CurrentChan->CurrentPoint, value, 1) != 1)
+            return 0;
+        ++CurrentChan->CurrentPoint;
+        return 1;
+    }
     if (DataKind != kTH)
         return 0;
     ChannelHeader& c = *CurrentChan;
@@ -317,24 +330,20 @@ int32_t iflist_type::GetScaledValue(double* value) {
 
 // ---- Writing --------------------------------------------------------------------------------
 
+int64_t iflist_type::scanCount() {
+    int64_t scans = 0;
+    for (int32_t c = 1; c <= NumChannels(); ++c)
+        scans = std::max<int64_t>(scans, channel(c).NumPoints);
+    return scans;
+}
+
+// At the first value: the ID files are named and made now, so that a name
+// they cannot have fails the first value. What they hold is written at the
+// close (composeHeader), once every channel and value is known.
 bool iflist_type::WriteHeader() {
-    int32_t n = NumChannels();
-    if (n < 1)
+    if (NumChannels() < 1)
         return false;
     DataKind = kTH;
-    FileChannels = n;
-    Id = newIdImage();
-    NameParts parts = splitName(FileName);
-    putText(Id, 0, "DNHM      ");
-    ChannelHeader& first = channel(1);
-    storeLittle32(&Id[14], uint32_t(first.NumPoints + 5));
-    storeLittleFloat(&Id[22], first.SampleRate);
-    storeLittleFloat(&Id[18],
-                     first.SampleRate > 0 ? float(first.NumPoints) / first.SampleRate : 1.0f);
-    storeLittle16(&Id[26], int16_t(n));
-    Id[31] = 'S';
-    putText(Id, 39, padded(TestTitle, 41));
-    putText(Id, 80, kTimeOfRun);
     // Named from the file's place, written beside the file being written.
     const std::string place = placeOf(FileName);
     const std::filesystem::path here = std::filesystem::path(FileName).parent_path();
@@ -346,6 +355,47 @@ bool iflist_type::WriteHeader() {
         ids.push_back(beside(old));
     IdFile = ids.front();
     PairStamp = newStamp(stampsOf(place));
+    IdWriters.clear();
+    for (const std::string& id : ids) {
+        IdWriters.push_back(std::make_unique<tzwin32::ReplacingFile>(id));
+        if (!IdWriters.back()->ok()) {
+            failWith("Cannot write the MDAS ID file " + id + ": " + IdWriters.back()->reason());
+            IdWriters.clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The ID image and the calibration arrays at the head of the data file, for
+// the channels the file has at its close.
+bool iflist_type::composeHeader() {
+    const int32_t n = NumChannels();
+    FileChannels = n;
+    Id = newIdImage();
+    putText(Id, 0, "DNHM      ");
+    // As many scans as the longest channel has (a writer that streams its
+    // result, as an analysis does, may declare fewer points at the header
+    // than it then writes): the shorter ones end in zeros, and the save
+    // says so.
+    ChannelHeader& first = channel(1);
+    const int64_t scans = scanCount();
+    storeLittle32(&Id[14], uint32_t(scans + 5));
+    storeLittleFloat(&Id[22], first.SampleRate);
+    storeLittleFloat(&Id[18], first.SampleRate > 0 ? float(scans) / first.SampleRate : 1.0f);
+    std::vector<std::string> shorter;
+    for (int32_t c = 1; c <= n; ++c)
+        if (channel(c).NumPoints < scans)
+            shorter.push_back((channel(c).Labels[1].empty() ? channel(c).ChanName : channel(c).Labels[1]) +
+                              " (" + std::to_string(channel(c).NumPoints) + ")");
+    if (!shorter.empty())
+        warn(FileName + ": an MDAS file holds channels of one length; " +
+             datamode::listedWithAnd(shorter) + " end" + (shorter.size() == 1 ? "s" : "") +
+             " in zeros up to " + std::to_string(scans) + " points");
+    storeLittle16(&Id[26], int16_t(n));
+    Id[31] = 'S';
+    putText(Id, 39, padded(TestTitle, 41));
+    putText(Id, 80, kTimeOfRun);
     char stamp[8];
     std::snprintf(stamp, sizeof stamp, "TZ%04X", unsigned(PairStamp));
     putText(Id, kStampAt, stamp);
@@ -361,23 +411,7 @@ bool iflist_type::WriteHeader() {
         putText(Id, 256 + f, name.substr(4));
         putText(Id, 384 + f, units.substr(0, 4));
         putText(Id, 512 + f, units.substr(4));
-        float min = h.UserSet ? h.UserMin : h.AbsMin, max = h.UserSet ? h.UserMax : h.AbsMax;
-        storeLittleFloat(&Id[size_t(3840 + f)], min);
-        storeLittleFloat(&Id[size_t(3968 + f)], max);
-        h.Scale = (max - min) * 1.5625e-5f;
-        h.Offset = (max + min) * 0.5f;
         Calibrations[size_t(c - 1)] = Calibration{0, 1000, 1.0f};
-    }
-    // The ID files are made now, so that a name they cannot have fails the
-    // first value; they are written at the close, with the counts.
-    IdWriters.clear();
-    for (const std::string& id : ids) {
-        IdWriters.push_back(std::make_unique<tzwin32::ReplacingFile>(id));
-        if (!IdWriters.back()->ok()) {
-            failWith("Cannot write the MDAS ID file " + id + ": " + IdWriters.back()->reason());
-            IdWriters.clear();
-            return false;
-        }
     }
     // Said with the save: the channels read back under other names.
     if (!cut.empty())
@@ -395,31 +429,99 @@ bool iflist_type::WriteHeader() {
     }
     // The first word of the unused array holds the stamp of the pair.
     storeLittle16(&arrays[size_t(8 * n)], int16_t(PairStamp));
-    if (framework::FileWrite(FileSlot, arrays.data(), int64_t(arrays.size())) !=
-        int64_t(arrays.size()))
+    if (framework::FileSeek(FileSlot, 0) != 0 ||
+        framework::FileWrite(FileSlot, arrays.data(), int64_t(arrays.size())) !=
+            int64_t(arrays.size()))
         return false;
     DataStart = framework::FilePos(FileSlot);
-    MdasBlockRecord& r = *record(1);
-    r.ScansPerBlock = kScansPerBlock;
-    r.BytesPerScan = int16_t(2 * n);
-    r.BlockBytes = kScansPerBlock * 2 * n;
-    r.LoadedBlock = r.LoadedPoint = -1;
-    r.Dirty = false;
-    r.Buffer.assign(size_t(r.BlockBytes), 0);
+    return true;
+}
+
+// Each channel's engineering range, and so its scale: the user's range where
+// one is set, else the range of the values written. Values are kept until
+// the close: an analysis learns the range of its result only by writing it,
+// and a scale set before (the header's default of -1 to 1) would clip it.
+void iflist_type::scaleChannels() {
+    const int64_t scans = scanCount();
+    for (int32_t c = 1; c <= FileChannels; ++c) {
+        ChannelHeader& h = channel(c);
+        double least = h.AbsMin, greatest = h.AbsMax;
+        if (const framework::StagedValues* s = staged(c); s != nullptr && !h.UserSet)
+            s->range(least, greatest);
+        // A shorter channel ends in zeros: its scale holds 0.
+        if (h.NumPoints < scans && !h.UserSet) {
+            least = std::min(least, 0.0);
+            greatest = std::max(greatest, 0.0);
+        }
+        const float min = h.UserSet ? h.UserMin : float(least);
+        const float max = h.UserSet ? h.UserMax : float(greatest);
+        const int32_t f = 4 * (c - 1);
+        storeLittleFloat(&Id[size_t(3840 + f)], min);
+        storeLittleFloat(&Id[size_t(3968 + f)], max);
+        // As the reader computes it from the two floats of the ID file.
+        h.Scale = (max - min) * 1.5625e-5f;
+        h.Offset = (max + min) * 0.5f;
+    }
+}
+
+// The scans of the data file from the values kept, counts on each channel's
+// scale, in whole blocks of 256 scans (the last one ends in zero scans). The
+// number of values beyond a user range goes to `clipped`.
+bool iflist_type::writeScans(int64_t& clipped) {
+    const int32_t n = FileChannels;
+    const int64_t scans = scanCount();
+    const int64_t blocks = (scans + kScansPerBlock - 1) / kScansPerBlock;
+    // Several blocks at a time: a long result is read back in few calls.
+    constexpr int64_t kBlocksAtOnce = 16;
+    std::vector<unsigned char> bytes;
+    std::vector<double> values;
+    if (framework::FileSeek(FileSlot, DataStart) != DataStart)
+        return false;
+    for (int64_t first = 0; first < blocks; first += kBlocksAtOnce) {
+        const int64_t count = std::min(kBlocksAtOnce, blocks - first) * kScansPerBlock;
+        const int64_t start = first * kScansPerBlock;
+        bytes.assign(size_t(count * 2 * n), 0);
+        values.resize(size_t(count));
+        for (int32_t c = 1; c <= n; ++c) {
+            std::fill(values.begin(), values.end(), 0.0);
+            const framework::StagedValues* s = staged(c);
+            const int64_t wanted = std::min(count, std::max<int64_t>(scans - start, 0));
+            if (s != nullptr && s->read(start, values.data(), wanted) < 0)
+                return failStagedRead();
+            const ChannelHeader& h = channel(c);
+            // The channel's count is its last word (a writer may have put
+            // values past it before it knew it).
+            const int64_t points = s == nullptr ? 0 : std::min<int64_t>(s->points(), h.NumPoints);
+            const int64_t held = std::clamp<int64_t>(points - start, 0, wanted);
+            auto& [least, most] = CountRange[size_t(c - 1)];
+            for (int64_t i = 0; i < count; ++i) {
+                // Past its points a shorter channel holds zeros (the count
+                // of 0); the block past the last scan is zero counts.
+                const double value = i < held ? values[size_t(i)] : 0.0;
+                double counts = 0;
+                if (i < wanted && h.Scale != 0.0f && !std::isnan(value))
+                    counts = std::nearbyint((value - h.Offset) / h.Scale);
+                if (counts < -32768.0 || counts > 32767.0) {
+                    clipped += i < held ? 1 : 0;
+                    counts = std::clamp(counts, -32768.0, 32767.0);
+                }
+                storeLittle16(&bytes[size_t((i * n + c - 1) * 2)], int16_t(counts));
+                if (i < held) {
+                    least = std::min(least, int16_t(counts));
+                    most = std::max(most, int16_t(counts));
+                }
+            }
+        }
+        if (framework::FileWrite(FileSlot, bytes.data(), int64_t(bytes.size())) !=
+            int64_t(bytes.size()))
+            return false;
+    }
     return true;
 }
 
 // The ID file says it holds each channel's absolute minimum and maximum
-// counts, and how many scans the data file holds: they are known once every
-// value is written (a writer that streams its result, as an analysis does,
-// may declare fewer points at the header than it then writes).
+// counts: they are known once every value is written.
 void iflist_type::storeCountRange() {
-    if (FileChannels >= 1) {
-        const ChannelHeader& first = channel(1);
-        storeLittle32(&Id[14], uint32_t(first.NumPoints + 5));
-        storeLittleFloat(&Id[18], first.SampleRate > 0 ? float(first.NumPoints) / first.SampleRate
-                                                       : 1.0f);
-    }
     for (size_t c = 0; c < CountRange.size(); ++c) {
         auto [min, max] = CountRange[c];
         if (min > max)
@@ -435,8 +537,14 @@ void iflist_type::storeCountRange() {
 // beside the old data file, a pair the reader refuses by their stamps.
 void iflist_type::finishWriting() {
     std::vector<std::unique_ptr<tzwin32::ReplacingFile>> ids = std::move(IdWriters);
-    MdasBlockRecord* r = record(1);
-    const bool flushed = r == nullptr || flushBlock(*r);
+    int64_t clipped = 0;
+    const bool composed = composeHeader();
+    if (composed)
+        scaleChannels();
+    const bool flushed = composed && writeScans(clipped);
+    if (flushed && clipped > 0)
+        warn(FileName + ": " + std::to_string(clipped) +
+             " values lay beyond their channel's user range and were limited to it");
     storeCountRange();
     std::string reason;
     auto drop = [&](const std::string& text) {
@@ -463,41 +571,37 @@ void iflist_type::finishWriting() {
     FileSlot = -1;
 }
 
-int32_t iflist_type::PutScaledValue(double value) {
-    if (!Writing)
+// How many of `count` values from the current point the channel takes: the
+// header is written at the first value; none past the declared points.
+int32_t iflist_type::room(int32_t count) {
+    if (!Writing || CurrentChan == nullptr || count <= 0)
         return 0;
+    // A channel added after values leaves the ID files as they were made.
     if (HeaderPending) {
-        if (HeaderFailed || !WriteHeader()) {
+        if (HeaderFailed || (IdWriters.empty() && !WriteHeader())) {
             HeaderFailed = true;
             return 0;
         }
         HeaderPending = false;
     }
-    ChannelHeader& c = *CurrentChan;
-    int32_t point = c.CurrentPoint;
-    if (point >= c.NumPoints || CurrentChannel > FileChannels)
+    const ChannelHeader& c = *CurrentChan;
+    if (c.CurrentPoint < 0 || c.CurrentPoint >= c.NumPoints)
         return 0;
-    MdasBlockRecord& r = *record(1);
-    // Each block is staged and written at its own place, so that channels
-    // written one after the other land where scan-by-scan writing puts them.
-    int32_t block = point / kScansPerBlock;
-    if (!loadBlock(r, block, DataStart + int64_t(block) * r.BlockBytes))
-        return 0;
-    double counts = c.Scale == 0.0f ? 0.0 : std::nearbyint((value - c.Offset) / c.Scale);
-    // Out-of-range values clamp instead of wrapping to the other sign.
-    counts = std::clamp(counts, -32768.0, 32767.0);
-    size_t at = size_t((point % kScansPerBlock) * r.BytesPerScan + 2 * (CurrentChannel - 1));
-    storeLittle16(&r.Buffer[at], int16_t(counts));
-    auto& [least, most] = CountRange[size_t(CurrentChannel - 1)];
-    least = std::min(least, int16_t(counts));
-    most = std::max(most, int16_t(counts));
-    r.Dirty = true;
-    c.CurrentPoint = point + 1;
-    if (CurrentChannel == NumChannels() &&
-        (point % kScansPerBlock == kScansPerBlock - 1 || c.CurrentPoint == c.NumPoints))
-        if (!flushBlock(r))
-            return 0;
-    return 1;
+    return int32_t(std::min<int64_t>(count, int64_t(c.NumPoints) - c.CurrentPoint));
+}
+
+// The values are kept as they are until the close, in any order of channels
+// and points; their counts are written then, on the range they span.
+int32_t iflist_type::PutScaledValue(double value) {
+    return room(1) == 1 ? stageValues(&value, 1) : 0;
+}
+
+int32_t iflist_type::Put4ByteScaledBuffer(const float* buffer, int32_t count) {
+    return stageValues(buffer, room(count));
+}
+
+int32_t iflist_type::Put8ByteScaledBuffer(const double* buffer, int32_t count) {
+    return stageValues(buffer, room(count));
 }
 
 } // namespace mdas

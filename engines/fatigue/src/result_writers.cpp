@@ -1,5 +1,6 @@
 #include "result_writers.h"
 #include "number_format.h"
+#include "tzwin32/entries.h"
 
 #include <cmath>
 #include <filesystem>
@@ -122,8 +123,7 @@ bool SetOutputFile(cls_fatigue&, const std::string& path) {
         return false;
     }
     outputPath = path;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    tzwin32::removeFile(path);
     return true;
 }
 

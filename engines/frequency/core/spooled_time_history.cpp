@@ -1,8 +1,8 @@
 #include "spooled_time_history.h"
+#include "tzwin32/entries.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,26 +24,12 @@ off_t Offset(std::size_t point) {
 } // namespace
 
 int NewScratchFile(int folder) {
-    const int file = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (file >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT))
-        return file;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char bytes[6] = {};
-        if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-            return -1;
-        std::string name = ".zero-phase-";
-        for (unsigned char b : bytes)
-            name += "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"[b % 62];
-        const int named = ::openat(folder, name.c_str(),
-                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (named >= 0) {
-            ::unlinkat(folder, name.c_str(), 0);
-            return named;
-        }
-        if (errno != EEXIST)
-            return -1;
+    const int file = tzwin32::makeUnnamedFileAt(folder, 0600);
+    if (file < 0) {
+        errno = -file;
+        return -1;
     }
-    return -1;
+    return file;
 }
 
 SpooledTimeHistory::SpooledTimeHistory(int file, std::size_t blockPoints)

@@ -16,7 +16,6 @@ sub _run_in_main {
 }
 
 use File::Spec;
-use File::Temp ();
 use Scalar::Util qw(weaken);
 
 use KELO::Class;
@@ -153,27 +152,22 @@ sub keloObjectDeleteFile {
 # the user may enter, made in the system's temporary folder: a name handed
 # out in a folder others can write could meanwhile be someone else's link.
 # It ends in .quf, so the engines can write scratch channels to it.
-my $private_folder;
-
 sub GetTmpFile {
     my ($self) = @_;
     my $root = $self->root;
     my $folder = $root ? $root->{_values}{KELOTmpDir} : undef;
-    mkdir( $folder, 0700 ) if defined $folder && length $folder && !-e $folder;
-    if ( !defined $folder || !length $folder || !-d $folder ) {
-        $private_folder //= eval { File::Temp::tempdir( 'kelo-XXXXXXXX', TMPDIR => 1, CLEANUP => 1 ) };
-        $folder = $private_folder // File::Spec->tmpdir;
-        $self->_fail( 'GetTmpFile', undef, "cannot make a folder of its own in '$folder': $@" )
-          unless defined $private_folder;
+    KELO::ReplacedFile::make_folder( $folder, 0700 ) if defined $folder && length $folder && !-e $folder;
+    my $name;
+    if ( defined $folder && length $folder && -d $folder ) {
+        $name = KELO::ReplacedFile::unused_name( $folder, 'kelo', '.quf' );
+        $self->_fail( 'GetTmpFile', undef, "cannot make a file in '$folder': no free name" ) unless defined $name;
     }
-    my $name = eval {
-        my ( $handle, $path ) =
-          File::Temp::tempfile( 'keloXXXXXXXX', DIR => $folder, SUFFIX => '.quf', UNLINK => 0 );
-        close $handle;
-        unlink $path;
-        $path;
-    };
-    $self->_fail( 'GetTmpFile', undef, "cannot make a file in '$folder': $@" ) unless defined $name;
+    else {
+        my ( $private, $why ) = KELO::ReplacedFile::private_folder();
+        $self->_fail( 'GetTmpFile', undef, "cannot make a folder of its own: $why" ) unless defined $private;
+        $name = KELO::ReplacedFile::scratch_name( 'kelo', '.quf' );
+        $self->_fail( 'GetTmpFile', undef, "cannot make a file in '$private': no free name" ) unless defined $name;
+    }
     return $self->_done($name);
 }
 

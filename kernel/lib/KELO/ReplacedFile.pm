@@ -243,6 +243,10 @@ sub reason_for {
     return 'the name is too long' if $!{ENAMETOOLONG};
     return 'the disk reported an error' if $!{EIO};
     return 'it is a program that is running' if $!{ETXTBSY};
+    # A share that refuses to replace or remove an open file (SMB).
+    return "the file system of '$folder' refused to replace it while it is open (device or resource busy), as an SMB share "
+      . 'does while any program has the file open; close it wherever it is open and try again'
+      if $!{EBUSY};
     return lcfirst("$!");
 }
 
@@ -363,13 +367,16 @@ sub new {
     }
     # The hidden folder is made and held by the C++ writer's code, with the
     # hold: named in the hold before it is made (a write that ends at any
-    # moment leaves nothing its hold does not name), the user's own (0700),
-    # which keeps the setgid bit the folder passes on (and so the group new
-    # files get there), and locked by the hold as earlier releases look for
-    # while the hold lasts.
+    # moment leaves nothing its hold does not name), taken only where its
+    # handle shows the user's own empty folder (one another account put at
+    # its name stays his), made the user's alone (0700), which keeps the
+    # setgid bit the folder passes on (and so the group new files get
+    # there), and locked by the hold as earlier releases look for while the
+    # hold lasts. What a translator makes in it by name gets no more than
+    # the replaced file's mode from the start.
     my $hidden = "\0" x 1024;
-    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'opaque', 'int' ], 'int' )
-      ->call( fileno($held), $hold, KELO::Native::buffer_address($hidden), 1024 );
+    my $made   = _native( 'tz_temporary_folder', [ 'int', 'int', 'string', 'opaque', 'int' ], 'int' )
+      ->call( fileno($held), $hold, $name, KELO::Native::buffer_address($hidden), 1024 );
     my $lock;
     if ( $made >= 0 && !open( $lock, '<&=', $made ) ) {
         my $error = $! + 0;
@@ -446,7 +453,11 @@ sub failure { return $_[0]{failure} }
 # took it along; a name swapped by someone else leads elsewhere).
 sub _inside {
     my ($self) = @_;
-    return _through( $self->{lock} ) // $self->{folder};
+    my $short = _through( $self->{lock} );
+    # Kept for the messages of writers given it: once the disk is gone (a
+    # share unmounted) the handle no longer shows what it held.
+    $self->{inside} = $short if defined $short;
+    return $short // $self->{folder};
 }
 
 # Removes the hidden folder through the handles held on it and on its place:
@@ -529,12 +540,22 @@ sub commit {
         ( open( $handle, '<', "$folder/$entry" ) && $handle->sync && close($handle) ) or $self->fail_by( $! + 0 );
     }
     # From the hidden folder into the file's folder, each through its handle.
+    my @placed;
     for my $entry ( @companions, $name ) {
         last if $self->{failure};
         my $file = "$folder/$entry";
         my $into = "$reach/$entry";
         push @notices, _keep_owners( $file, $into, "$self->{place}/$entry" );
-        rename( $file, $into ) or $self->fail_by( $! + 0 );
+        _renamed( $file, $into ) ? push( @placed, $entry ) : $self->fail_by( $! + 0 );
+    }
+    # The file itself failed after files beside it took their names: those
+    # are the new ones now, beside the old file, and the user hears that the
+    # old result is no longer what lies there.
+    if ( $self->{failure} && @placed ) {
+        my $beside = join ' and ', map {"'$self->{place}/$_'"} @placed;
+        $self->{failure} .= ". " . ( @placed == 1 ? 'The file' : 'The files' ) . " written beside it, $beside, "
+          . ( @placed == 1 ? 'was' : 'were' ) . " already put in place: the old $self->{path} no longer goes with "
+          . ( @placed == 1 ? 'it' : 'them' ) . ', and it is refused when read until it is written again';
     }
     if ( my $failure = $self->{failure} ) {
         $self->discard;
@@ -545,6 +566,20 @@ sub commit {
     my $left = $self->_forget;
     push @notices, "$self->{path} was written, but $_." for grep { defined } $kept, $left;
     return wantarray && @notices ? ( 1, undef, join( ' ', @notices ) ) : 1;
+}
+
+# Renames $file to $into; where the disk answers that the file is busy, a
+# few times more for a moment: a share that refuses to rename an open file
+# (SMB through libsmbclient, under FUSE) may learn that the writer's last
+# handle closed only after the close returned. False, with $!, where not.
+sub _renamed {
+    my ( $file, $into ) = @_;
+    for my $wait ( 0.005, 0.01, 0.02, 0.04, 0.08, 0.16, 0.32, 0.64 ) {
+        return 1 if rename( $file, $into );
+        return 0 unless $!{EBUSY};
+        select( undef, undef, undef, $wait );
+    }
+    return rename( $file, $into ) ? 1 : 0;
 }
 
 # Gives $file, about to replace $place (shown as $shown), the group (and
@@ -645,7 +680,8 @@ sub claim {
     for my $self ( grep { defined && $_->{folder} } values %live ) {
         # The short paths through the handles: the hidden folder's, then the
         # file's folder's (neither a number that merely begins the other's).
-        my @short = grep { defined && $_ ne $self->{place} } ( _through( $self->{lock} ), $self->{reach} );
+        my @short = grep { defined && $_ ne $self->{place} }
+          ( _through( $self->{lock} ), $self->{inside}, $self->{reach} );
         my $names = join '|', map { quotemeta } $self->{folder}, @short;
         next unless $text =~ /(?:$names)(?![0-9])/;
         $text =~ s/(?:$names)(?![0-9])/$self->{place}/g;
@@ -708,6 +744,81 @@ sub DESTROY {
     # At the interpreter's end the native library may be gone before this
     # object: the hold and the hidden folder then stay for the next write.
     eval { $self->discard };
+}
+
+# Makes the folder $path (less the umask) in its folder, held as a write's
+# is, the links on the way judged alike. Answers 1, or 0 with $! set.
+sub make_folder {
+    my ( $path, $mode ) = @_;
+    my ( $held, undef, $name, $error, $refused ) = _hold_target( $path, 0 );
+    if ( !$held || !length( $name // '' ) ) {
+        $! = $error || ( defined $refused ? Errno::EACCES() : Errno::EINVAL() );
+        return 0;
+    }
+    return mkdir( _entry( $held, $name, dirname($path) ), $mode // 0777 ) ? 1 : 0;
+}
+
+# A name that nothing in the folder $folder has: $prefix, eight random
+# letters and $suffix.
+sub unused_name {
+    my ( $folder, $prefix, $suffix ) = @_;
+    my @letters = ( 'a' .. 'z', 'A' .. 'Z', 0 .. 9 );
+    for ( 1 .. 100 ) {
+        my $name = $prefix . join( '', map { $letters[ int rand @letters ] } 1 .. 8 ) . ( $suffix // '' );
+        my $path = File::Spec->catfile( $folder, $name );
+        return $path unless lstat $path;
+    }
+    return undef;
+}
+
+# A folder of this process's own that only the user may enter, made in the
+# system's temporary folder at the first call: (its path), or (undef, why
+# not). What is named in it through scratch_name is removed when the
+# process ends, through the folder's handle, and then the folder if that
+# leaves it empty; nothing else in it is touched.
+my ( $private_place, $private_held, $private_path, @private_names );
+
+sub private_folder {
+    return $private_path if defined $private_path;
+    my $tmp = File::Spec->tmpdir;
+    for ( 1 .. 100 ) {
+        my $path = unused_name( $tmp, 'kelo-' ) // last;
+        my ( $place, undef, $name, $error, $refused ) = _hold_target( $path, 0 );
+        return ( undef, $refused // "cannot hold '$tmp': " . ( $! = $error ) ) unless $place;
+        my $at = _entry( $place, $name, $tmp );
+        if ( !mkdir( $at, 0700 ) ) {
+            next if $!{EEXIST};
+            return ( undef, "cannot make a folder in '$tmp': $!" );
+        }
+        opendir( my $held, $at ) or return ( undef, "cannot open '$path': $!" );
+        ( $private_place, $private_held, $private_path ) = ( $place, $held, $path );
+        return $path;
+    }
+    return ( undef, "no free name in '$tmp'" );
+}
+
+# A new name for a scratch file in the private folder, or undef.
+sub scratch_name {
+    my ( $prefix, $suffix ) = @_;
+    my ($folder) = private_folder();
+    return undef unless defined $folder;
+    my $path = unused_name( $folder, $prefix, $suffix ) // return undef;
+    push @private_names, basename($path);
+    return $path;
+}
+
+END {
+    if ($private_held) {
+        my $through = _through($private_held);
+        if ( defined $through ) {
+            for my $name (@private_names) {
+                my @entry = lstat "$through/$name" or next;
+                unlink "$through/$name" unless Fcntl::S_ISDIR( $entry[2] );
+            }
+            my $name = basename($private_path);
+            rmdir( _entry( $private_place, $name, dirname($private_path) ) );
+        }
+    }
 }
 
 1;

@@ -11,6 +11,7 @@
 #include "objects/object_context.h"
 #include "objects/output_run.h"
 #include "objects/write_targets.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 
 namespace analysis {
@@ -177,12 +178,14 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     const bool ran =
         RunWritingOwnFiles([&analysis] { return analysis.CallSub("keloObjectRunEngine"); });
     SetPropString(obj.Handle(), "Output", "", -1, file);
-    std::error_code error;
     if (!ran) {
-        fs::remove(running, error);
+        tzwin32::removeFile(running);
         if (s.takeCancelled())
             s.showStatus(analysis.ObjectName + " cancelled: no result written");
         s.resultNotWritten(file);
+        // The run fails for it whatever stopped the engine (its own scratch
+        // file as much as the result's disk), as for any file not written.
+        objects::runs::noteUnwritten(file);
         return false;
     }
     if (!fs::exists(running))
@@ -191,13 +194,27 @@ bool RunIntoResult(Analysis& analysis, const std::string& file, bool& placed) {
     // no file under its name. The result keeps who may read and write the
     // file it replaces, where its disk holds that.
     if (const int failure = held.putFinishedInPlace(running)) {
-        fs::remove(running, error);
+        tzwin32::removeFile(running);
+        // Files the format writes beside the result (an MDAS ID file) that
+        // took their names before the result failed are the new ones now:
+        // the user hears that the old result no longer goes with them.
+        std::string beside;
+        for (const std::string& name : held.placedBeside())
+            beside += (beside.empty() ? "'" : " and '") + (target.parent_path() / name).string() + "'";
+        const bool one = held.placedBeside().size() == 1;
+        if (!beside.empty())
+            beside = ". The file" + std::string(one ? "" : "s") + " written beside it, " + beside +
+                     (one ? ", was" : ", were") + " already put in place: the old " + file +
+                     " no longer goes with " + (one ? "it" : "them") +
+                     ", and it is refused when read until it is written again";
         s.messageBox("Cannot write the result to " + file + ": " +
-                     tzwin32::describeWriteFailure(failure, file));
+                     tzwin32::describeWriteFailure(failure, file) + beside);
         objects::runs::noteUnwritten(file);
         return false;
     }
     placed = true;
+    // A result written whole at a second try is written.
+    objects::runs::noteWritten(file);
     return true;
 }
 

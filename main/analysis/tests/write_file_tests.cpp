@@ -16,6 +16,7 @@
 #include "kernel_messages.h"
 #include "objects/kelo_api.h"
 #include "objects/object_context.h"
+#include "read_channel.h"
 #include "refused_modes.h"
 #include "script_host_fixture.h"
 #include "tzwin32.h"
@@ -24,37 +25,6 @@ namespace {
 
 using namespace shell_test;
 namespace api = objects::modKELOapi;
-
-struct ChannelData {
-    std::string name;
-    int32_t points = 0;
-    double rate = 0, base = 0;
-    std::vector<double> values;
-};
-
-// Channel n of a data file, read through keloapi as the program reads it.
-ChannelData readChannel(const std::string& path, int32_t n) {
-    ChannelData c;
-    const KeloHandle h = keloChannelOpen(objects::context().root, path.c_str(), n);
-    if (!h)
-        return c;
-    c.name = vb::CStr(api::GetPropString(h, "ChanName", "", -1, ""));
-    c.points = vb::CLng(api::GetPropLong(h, "NumPoints", "", -1, int32_t(0)));
-    c.rate = vb::CDbl(api::GetPropDouble(h, "SampleRate", "", -1, 0.0));
-    c.base = vb::CDbl(api::GetPropDouble(h, "BaseTime", "", -1, 0.0));
-    c.values.resize(std::size_t(std::max(c.points, 0)));
-    if (c.points > 0)
-        c.values.resize(std::size_t(keloChannelGetDataDouble(h, c.points, c.values.data())));
-    keloObjectDelete(h);
-    return c;
-}
-
-int32_t channelCount(const std::string& path) {
-    objects::ChannelsCollection list;
-    list.Init();
-    list.AddFile(path);
-    return list.Count();
-}
 
 class WriteFileTest : public ScriptHostTest {
   protected:

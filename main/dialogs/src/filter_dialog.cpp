@@ -20,6 +20,7 @@
 #include "plots/plot.h"
 #include "plots/plot_services.h"
 #include "services/twips.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
 
@@ -434,8 +435,7 @@ void anFilter::DrawFilterResponse() {
 
 bool anFilter::WritePreviewFile(const std::string& path, double nyquist) {
     objects::keloObject& obj = object();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    tzwin32::removeFile(path);
     objects::OutputRun run;
     objects::ChannelsCollection channels;
     channels.Init();

@@ -60,6 +60,11 @@ void noteUnwritten(const std::string& path) {
         api::SetPropString(root, "UnwrittenFile", "", -1, path);
 }
 
+void noteWritten(const std::string& path) {
+    if (const KeloHandle root = context().root)
+        api::SetPropString(root, "WrittenFile", "", -1, path);
+}
+
 } // namespace runs
 
 OutputRun::OutputRun() : previous_(runs::current()), run_(runs::begin()) {}

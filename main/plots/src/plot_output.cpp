@@ -16,6 +16,7 @@
 #include "plots/plot.h"
 #include "plots/plot_services.h"
 #include "plots/workspace_options.h"
+#include "tzwin32/entries.h"
 #include "vbrt/conversions.h"
 #include "vbrt/error.h"
 
@@ -193,9 +194,8 @@ void Plot::PrintPlot() {
         struct Drawn {
             std::string file;
             ~Drawn() {
-                std::error_code ignored;
                 if (!file.empty())
-                    std::filesystem::remove(file, ignored);
+                    tzwin32::removeFile(file);
             }
         } drawn;
         const bool found = w.printPage([&](double width, double height) {

@@ -338,8 +338,8 @@ TEST_F(ScriptStop, AScriptThatDoesNotReachItsEndLeavesTheOldFile) {
 // points over a recording of 10,000: the channel held by a collection local
 // to Main, by a module variable (its collection's Sub has returned), or by a
 // module variable that the script's form timer writes. Stopped from the
-// Script Player, by Ctrl+Break, or ended by an error it does not handle or
-// by End, each leaves the recording byte for byte and nothing beside it, and
+// Script Player or by Ctrl+Break (in a loop, or in Main's last statement,
+// a sleep), or ended by an error it does not handle or by End, each leaves the recording byte for byte and nothing beside it, and
 // the user is told the file was not written; a run that reaches its end puts
 // the 3,000 points in place.
 TEST_F(ScriptStop, AScriptEndedWhileItsChannelsWriteLeavesTheOldRecording) {
@@ -392,6 +392,7 @@ TEST_F(ScriptStop, AScriptEndedWhileItsChannelsWriteLeavesTheOldRecording) {
         {"loop", "    Do\r\n        DoEvents\r\n    Loop\r\n"},
         {"error", "    ticks = 1 / 0\r\n"},
         {"End", "    End\r\n"},
+        {"sleep", "    Application.Sleep 120000\r\n"},
     };
     auto script = [&](const std::string& holder, const std::string& end, int points) {
         const fs::path file = home / "writer.bas";
@@ -423,6 +424,12 @@ TEST_F(ScriptStop, AScriptEndedWhileItsChannelsWriteLeavesTheOldRecording) {
          "Stopped writer.bas"},
         {"an error it does not handle", "error", nullptr, "Error 11 in writer.bas"},
         {"End", "End", nullptr, "End ended writer.bas"},
+        // The stop lands in Main's last statement, which then returns: the
+        // channels still go as a stopped run's.
+        {"Stop in the Script Player during the last statement", "sleep", fromPlayer,
+         "Stopped writer.bas"},
+        {"Ctrl+Break during the last statement", "sleep", [&] { pressBreakAsX(window); },
+         "Stopped writer.bas"},
     };
     for (const std::string holder : {"local", "module", "form timer"}) {
         for (const Way& way : ways) {

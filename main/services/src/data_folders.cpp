@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 
 namespace shell {
@@ -48,8 +50,7 @@ std::string AppDataFolder(const std::string& documents) {
 }
 
 bool MakeFolder(const std::string& path) {
-    std::error_code ec;
-    return fs::create_directory(path, ec) && !ec;
+    return tzwin32::makeFolder(path, 0777) == 0;
 }
 
 namespace {
@@ -58,8 +59,7 @@ namespace {
 // it cannot be written.
 std::string makeDataSubdir(const ShellState& state, const std::string& name) {
     std::string path = state.appDataDir + "/" + name;
-    std::error_code ec;
-    fs::create_directories(path, ec);
+    tzwin32::makeFolders(path, 0777);
     return path;
 }
 
@@ -97,8 +97,8 @@ void copyShipped(const fs::path& from, const fs::path& to, std::string& failures
         const fs::path copy = to / entry->path().lexically_relative(from);
         std::error_code failed;
         if (entry->is_directory(failed)) {
-            if (!fs::create_directories(copy, failed) && failed)
-                failures += "\n" + copy.string() + ": " + failed.message();
+            if (const int error = tzwin32::makeFolders(copy, 0777))
+                failures += "\n" + copy.string() + ": " + std::strerror(error);
             continue;
         }
         std::error_code missing;

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/held_folder.h"
 #include "vbrt/conversions.h"
 
@@ -89,18 +90,14 @@ std::string CheckFileWritable(const std::string& path) {
         return place.refusal();
     if (place.folder() < 0)
         return std::strerror(place.error());
-    const int made = ::openat(place.folder(), place.name().c_str(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int made = tzwin32::makeFileAt(place.folder(), place.name(), O_WRONLY, 0666);
     if (made < 0)
-        return errno == EEXIST ? "File Exists" : std::strerror(errno);
-    struct stat tried {
-    }, now{};
-    const bool known = ::fstat(made, &tried) == 0;
+        return made == -EEXIST ? "File Exists" : std::strerror(-made);
+    // Only the file this check made goes; one put in its place stays.
+    const int removed = tzwin32::removeMadeFileAt(place.folder(), place.name(), made);
     ::close(made);
-    if (known && ::fstatat(place.folder(), place.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        now.st_ino == tried.st_ino && now.st_dev == tried.st_dev &&
-        ::unlinkat(place.folder(), place.name().c_str(), 0) != 0)
-        return std::strerror(errno);
+    if (removed != 0 && removed != EEXIST && removed != ENOENT)
+        return std::strerror(removed);
     return "";
 }
 

@@ -3,6 +3,7 @@
 #include "automation/class_builder.h"
 #include "export/ascii_output.h"
 #include "monitors/live/rt_plot.h"
+#include "objects/output_run.h"
 #include "objects/sample_filters.h"
 #include "objects/write_targets.h"
 #include "plots/plot_commands.h"
@@ -90,6 +91,16 @@ void registerApplication(automation::TypeLibrary& library) {
             [](T& o, Arguments& a) {
                 objects::ChannelsCollection& channels = collection(a, 0);
                 const std::string target = a.asString(1);
+                // No channel, no file: the call fails saying so, and the run
+                // fails for the file it asked for, as for any file not written.
+                if (channels.Count() == 0) {
+                    if (o.ui)
+                        o.ui->MessageBox("No channels selected! " + target +
+                                             " was not written: the collection holds no channel.",
+                                         Buttons::Ok, titleError);
+                    objects::runs::noteUnwritten(target);
+                    return Variant(false);
+                }
                 // The one rule of every writer, before anything is written.
                 if (objects::RefuseOwnInput(target, objects::FilesOfChannels(channels),
                                             "the channels to save"))
@@ -196,7 +207,8 @@ void registerApplication(automation::TypeLibrary& library) {
                   })
         .method("INI2XML", {{"Root", VarType::String}, {"ini", VarType::String}},
                 [](T&, Arguments& a) {
-                    return Variant(testcontrol::ConvertINIToXML(a.asString(0), a.asString(1)));
+                    return Variant(testcontrol::ConvertINIToXML(
+                        a.asString(0), a.asString(1), testcontrol::KeyHashes::Underscores));
                 })
         .help("Returns a string with an XML representation of an INI-style file.")
         .method("XML2INI", {{"dom", VarType::Object}},

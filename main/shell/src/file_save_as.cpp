@@ -345,31 +345,84 @@ std::optional<uint64_t> procKilobytes(const char* file, const std::string& key) 
     return std::nullopt;
 }
 
-// What the memory groups of the process (v2) leave it: the least of
-// memory.max - memory.current over the group and those above it.
-std::optional<uint64_t> groupRoom() {
-    std::ifstream self("/proc/self/cgroup");
-    std::string line, group;
-    while (std::getline(self, line))
-        if (line.rfind("0::", 0) == 0)
-            group = line.substr(3);
-    if (group.empty())
+// The room one memory group leaves below its limit: v2 names them
+// memory.max and memory.current, v1 memory.limit_in_bytes and
+// memory.usage_in_bytes. None where the group sets no limit or its files
+// cannot be read.
+std::optional<uint64_t> roomInGroup(const fs::path& group, bool v2) {
+    std::ifstream max(group / (v2 ? "memory.max" : "memory.limit_in_bytes"));
+    std::ifstream current(group / (v2 ? "memory.current" : "memory.usage_in_bytes"));
+    std::string limit;
+    uint64_t used = 0;
+    if (!(max >> limit) || limit == "max" || !(current >> used))
         return std::nullopt;
+    const uint64_t most = std::strtoull(limit.c_str(), nullptr, 10);
+    return most > used ? most - used : 0;
+}
+
+// What the memory groups of the process leave it, v1 and v2 alike: the
+// least room over its group and those above it, in every hierarchy that
+// counts its memory, wherever that hierarchy is mounted (/sys/fs/cgroup,
+// /sys/fs/cgroup/memory, /sys/fs/cgroup/unified, a container's own).
+std::optional<uint64_t> groupRoom() {
+    // The group of each hierarchy: "0::<group>" for v2, "<n>:<controllers>:
+    // <group>" for v1, where only the one with the memory controller counts.
+    std::optional<std::string> unified, memory;
+    std::ifstream self("/proc/self/cgroup");
+    for (std::string line; std::getline(self, line);) {
+        const auto first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string group = line.substr(second + 1);
+        if (line.compare(0, first, "0") == 0 && controllers.empty())
+            unified = std::move(group);
+        else if (("," + controllers + ",").find(",memory,") != std::string::npos)
+            memory = std::move(group);
+    }
     std::optional<uint64_t> room;
-    for (fs::path at = fs::path("/sys/fs/cgroup") / fs::path(group).relative_path();;
-         at = at.parent_path()) {
-        std::ifstream max(at / "memory.max"), current(at / "memory.current");
-        std::string limit;
-        uint64_t used = 0;
-        if (max >> limit && limit != "max" && current >> used) {
-            const uint64_t most = std::strtoull(limit.c_str(), nullptr, 10);
-            const uint64_t left = most > used ? most - used : 0;
-            room = room ? std::min(*room, left) : left;
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        // "<id> <parent> <dev> <root> <mount point> <options> [tags] - <type> <source> <super options>"
+        std::istringstream in(line);
+        std::string id, parent, dev, root, point, field;
+        in >> id >> parent >> dev >> root >> point;
+        while (in >> field && field != "-") {
         }
-        if (at == "/sys/fs/cgroup" || at == at.parent_path())
-            break;
+        std::string type, source, options;
+        in >> type >> source >> options;
+        const bool v2 = type == "cgroup2";
+        if (!v2 && (type != "cgroup" ||
+                    ("," + options + ",").find(",memory,") == std::string::npos))
+            continue;
+        const std::optional<std::string>& group = v2 ? unified : memory;
+        // The mount shows the hierarchy from its root down: a group outside
+        // it (above a namespace's root, "/.." on) cannot be read there.
+        const std::string base = root == "/" ? std::string() : root;
+        if (!group || !(*group == base || group->starts_with(base + "/")) ||
+            group->find("/..") != std::string::npos)
+            continue;
+        const fs::path top = point;
+        const fs::path below = fs::path(group->substr(base.size())).relative_path();
+        fs::path at = below.empty() ? top : top / below;
+        for (;; at = at.parent_path()) {
+            if (const auto left = roomInGroup(at, v2))
+                room = room ? std::min(*room, *left) : *left;
+            if (at == top || at == at.parent_path())
+                break;
+        }
     }
     return room;
+}
+
+// What a limit of the process (setrlimit, ulimit) leaves it, against the
+// size /proc/self/status gives for what that limit counts.
+std::optional<uint64_t> limitRoom(int resource, const char* counted) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::nullopt;
+    const uint64_t used = procKilobytes("/proc/self/status", counted).value_or(0);
+    return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
 // The largest value a cell of the copy can take in characters: the
@@ -400,13 +453,12 @@ std::string megabytes(uint64_t bytes) {
 
 uint64_t FreeMemory() {
     uint64_t free = procKilobytes("/proc/meminfo", "MemAvailable:").value_or(UINT64_MAX);
-    if (const auto room = groupRoom())
-        free = std::min(free, *room);
-    rlimit space{};
-    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
-        const uint64_t used = procKilobytes("/proc/self/status", "VmSize:").value_or(0);
-        free = std::min<uint64_t>(free, space.rlim_cur > used ? space.rlim_cur - used : 0);
-    }
+    // ulimit -v bounds the address space, ulimit -d the data (the heap and
+    // every private writable mapping, as Linux counts it since 4.7).
+    for (const auto room : {groupRoom(), limitRoom(RLIMIT_AS, "VmSize:"),
+                            limitRoom(RLIMIT_DATA, "VmData:")})
+        if (room)
+            free = std::min(free, *room);
     return free;
 }
 

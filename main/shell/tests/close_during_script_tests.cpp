@@ -388,13 +388,30 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 // The issue's script: it rewrites out.txt and sleeps two minutes, so that
 // every way of stopping it lands in its last statement (or, with `close`,
 // before a Close it never reaches). With `sleep` short it ends by itself.
-void writeSleepingScript(const fs::path& script, const fs::path& out, const fs::path& ready,
-                         int sleep, bool close) {
+// Around the text file it rewrites two recordings through a collection of
+// Main's own, one begun before the text file was opened and one after.
+void writeSleepingScript(const fs::path& script, const fs::path& out,
+                         const std::vector<fs::path>& recordings, const fs::path& ready, int sleep,
+                         bool close) {
+    auto record = [&](int i) {
+        const std::string n = std::to_string(i);
+        return "    Set c = cc.Item(" + n + ")\r\n    c.ChanName = \"Rec" + n +
+               "\"\r\n    c.SampleRate = 100\r\n    c.NewWriteHeader \"" +
+               recordings[std::size_t(i - 1)].string() +
+               "\", whWrite\r\n    c.PutDoubleBuffer v, 100\r\n";
+    };
     writeFile(script, "Sub Main()\r\n"
-                      "    Open \"" +
+                      "    Dim cc As New ChannelsCollection, c As Object, v(0 To 99) As Double\r\n"
+                      "    cc.Init\r\n"
+                      "    cc.AddNew \"TIMHIS\", 2\r\n"
+                      "    cc.AddNew \"TIMHIS\", 2\r\n"
+                      "    v(7) = 7\r\n" +
+                          record(1) +
+                          "    Open \"" +
                           out.string() +
                           "\" For Output As #1\r\n"
-                          "    Print #1, \"new text\"\r\n"
+                          "    Print #1, \"new text\"\r\n" +
+                          record(2) +
                           "    Open \"" +
                           ready.string() +
                           "\" For Output As #2\r\n"
@@ -417,16 +434,18 @@ std::thread signalWhenReady(const fs::path& ready, std::vector<int> toSend) {
 }
 
 // Each way a run can be stopped, quiet (/Q /S /X) and with windows (the
-// Script Player): the file the script rewrote keeps its old bytes, nothing
-// is left beside it, and the file is named (on standard error, or where the
-// windows tell of a stop); a script that ends by itself without Close
-// writes its file at its end.
+// Script Player): the text file and the two recordings the script rewrote
+// keep their old bytes, nothing is left beside them, and each is named (on
+// standard error, or where the windows tell of a stop); a script that ends
+// by itself without Close writes them all at its end.
 TEST(CloseDuringScript, AStoppedScriptsFileKeepsItsOldContentHoweverItWasStopped) {
     program_driver::FreshUser user;
     const fs::path home = user.home.path().toStdString(), folder = home / "files",
                    out = folder / "out.txt", ready = home / "ready", script = home / "s.bas";
+    const std::vector<fs::path> recordings = {folder / "a.quf", folder / "b.quf"};
     fs::create_directories(folder);
     const std::string oldText = "old text\r\n", newText = "new text\r\n";
+    const std::string oldRecording = "the old recording";
     enum class Stop { TERM, HUP, INT, TERM_HUP, CtrlBreak, PlayersStop, None };
     struct Row {
         const char* name;
@@ -466,8 +485,11 @@ TEST(CloseDuringScript, AStoppedScriptsFileKeepsItsOldContentHoweverItWasStopped
                 continue;
             SCOPED_TRACE(std::string(row.name) + (close ? ", with Close" : ", without Close"));
             writeFile(out, oldText);
+            for (const fs::path& recording : recordings)
+                writeFile(recording, oldRecording);
             fs::remove(ready);
-            writeSleepingScript(script, out, ready, row.stop == Stop::None ? 100 : 120000, close);
+            writeSleepingScript(script, out, recordings, ready,
+                                row.stop == Stop::None ? 100 : 120000, close);
             const std::vector<int> toSend = signalsOf(row.stop);
             const bool stopped = row.stop != Stop::None;
             std::string told, writtenAtRunEnd;
@@ -523,11 +545,15 @@ TEST(CloseDuringScript, AStoppedScriptsFileKeepsItsOldContentHoweverItWasStopped
             if (!row.quiet)
                 EXPECT_EQ(writtenAtRunEnd, stopped ? oldText : newText)
                     << "the run's end did not settle its file";
-            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"out.txt"})
-                << "something was left beside the file";
+            for (const fs::path& recording : recordings)
+                EXPECT_EQ(readFile(recording) == oldRecording, stopped) << recording;
+            EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"a.quf", "b.quf", "out.txt"}))
+                << "something was left beside the files";
             if (stopped) {
                 EXPECT_NE(told.find("Stopped s.bas before its end"), std::string::npos) << told;
-                EXPECT_NE(told.find("not written: " + out.string()), std::string::npos) << told;
+                EXPECT_NE(told.find("not written: "), std::string::npos) << told;
+                for (const fs::path& file : {out, recordings[0], recordings[1]})
+                    EXPECT_NE(told.find(file.string()), std::string::npos) << told;
             } else {
                 EXPECT_EQ(told.find("not written"), std::string::npos) << told;
             }

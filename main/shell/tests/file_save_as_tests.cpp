@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -780,30 +784,111 @@ TEST_F(FileSaveAs, CopyAsDataTooLargeToHoldIsRefusedAndLeavesNothing) {
     }
 }
 
-// The memory free counts the address-space limit: a child process with
-// 300 MB of room left under its limit has at most that free.
-TEST(FreeMemory, TheAddressSpaceLimitBoundsIt) {
+// A number of kB in /proc/self/status or /proc/meminfo, in bytes; 0 when
+// the line is not there.
+uint64_t procBytes(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stoull(line.substr(key.size())) * 1024;
+    return 0;
+}
+
+// Runs `body` in a child process and answers its exit code (-1: it did not
+// exit), so that limits set there leave the test process alone.
+int inChild(const std::function<int()>& body) {
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::ifstream status("/proc/self/status");
-        uint64_t used = 0;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0)
-                used = std::stoull(line.substr(7)) * 1024;
-        const uint64_t room = 300u << 20;
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        limit.rlim_cur = used + room;
-        if (used == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
-            _exit(2);
-        const uint64_t free = shell::modMain::FreeMemory();
-        _exit(free <= room && free > room / 2 ? 0 : 1);
-    }
+    if (child < 0)
+        return -1;
+    if (child == 0)
+        _exit(body());
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit could be set; 1: the limit was not counted";
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The memory free counts each limit of the process (ulimit -v, ulimit -d):
+// a child process with 300 MB of room left under one has at most that free.
+TEST(FreeMemory, EachLimitOfTheProcessBoundsIt) {
+    struct Case {
+        const char* name;
+        int resource;
+        const char* counted;
+    } cases[] = {
+        {"address space (ulimit -v)", RLIMIT_AS, "VmSize:"},
+        {"data (ulimit -d)", RLIMIT_DATA, "VmData:"},
+    };
+    for (const Case& c : cases) {
+        const int code = inChild([&] {
+            const uint64_t used = procBytes("/proc/self/status", c.counted);
+            const uint64_t room = 300u << 20;
+            rlimit limit{};
+            getrlimit(c.resource, &limit);
+            limit.rlim_cur = used + room;
+            if (used == 0 || setrlimit(c.resource, &limit) != 0)
+                return 2;
+            const uint64_t free = shell::modMain::FreeMemory();
+            // The process's own size moves by a few pages between the reads.
+            return free <= room + (1u << 20) && free > room / 2 ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << c.name << ": 2: no limit could be set; 1: the limit was not counted";
+    }
+}
+
+// Inside a cgroup v1 memory group whose parent allows little (512 MB, or a
+// quarter of the memory available where that is less), the memory free is
+// at most what the parent's limit leaves, and a copy of 10^8 points is
+// refused before a byte is written.
+TEST(FreeMemory, AMemoryGroupOfCgroupV1BoundsIt) {
+    std::string own;
+    {
+        std::ifstream self("/proc/self/cgroup");
+        for (std::string line; std::getline(self, line);)
+            if (const auto at = line.find(":memory:"); at != std::string::npos)
+                own = line.substr(at + 8);
+    }
+    const fs::path hierarchy = "/sys/fs/cgroup/memory";
+    if (own.empty() || !fs::exists(hierarchy / "memory.limit_in_bytes"))
+        GTEST_SKIP() << "no cgroup v1 memory hierarchy at " << hierarchy;
+    const fs::path outer = hierarchy / fs::path(own).relative_path() /
+                           ("tz-memory-test-" + std::to_string(getpid()));
+    const fs::path inner = outer / "inner";
+    if (::mkdir(outer.c_str(), 0755) != 0)
+        GTEST_SKIP() << "no cgroup v1 memory group can be made here (" << outer
+                     << "): " << std::strerror(errno);
+    struct Remove {
+        fs::path outer, inner;
+        ~Remove() {
+            ::rmdir(inner.c_str());
+            ::rmdir(outer.c_str());
+        }
+    } remove{outer, inner};
+    const uint64_t available = procBytes("/proc/meminfo", "MemAvailable:");
+    const uint64_t limit = std::min<uint64_t>(512u << 20, available / 4);
+    ASSERT_EQ(::mkdir(inner.c_str(), 0755), 0) << std::strerror(errno);
+    std::ofstream(outer / "memory.limit_in_bytes") << limit;
+    uint64_t set = 0;
+    std::ifstream(outer / "memory.limit_in_bytes") >> set;
+    if (set == 0 || set > limit)
+        GTEST_SKIP() << "the group's limit could not be set to " << limit;
+    const int code = inChild([&] {
+        std::ofstream(inner / "cgroup.procs") << getpid() << std::flush;
+        std::ifstream self("/proc/self/cgroup");
+        std::string line, in;
+        while (std::getline(self, line))
+            if (line.find(":memory:") != std::string::npos)
+                in = line;
+        if (in.find("/inner") == std::string::npos)
+            return 2;
+        const uint64_t free = shell::modMain::FreeMemory();
+        const uint64_t point = 17 + 15 + 2; // the time, a value, the line end
+        if (free > limit || modMain::CopyTooLarge(100000000 * point, free).empty())
+            return 1;
+        return 0;
+    });
+    EXPECT_EQ(code, 0) << "2: the child could not join the group; 1: the group's limit was "
+                          "not counted";
 }
 
 TEST_F(FileSaveAs, TheSurveyCountsKindsPointsAndSeries) {

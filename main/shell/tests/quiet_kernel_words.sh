@@ -7,13 +7,23 @@
 #   WriteFile.Run, no channels    the run did not run, and why
 #   AddFile on a plot's channels  an error the script sees
 #   XMLDoc.NewNode of no XML name an error the script sees, no file saved
-#   a Filter's channels into MDAS   the channel refused, said once, naming the
-#                                 result, nothing written; a name MDAS cannot
-#                                 take: the name that would serve is in the
-#                                 result's folder
+#   a Filter's channels into MDAS   written, all four read back, nothing else
+#                                 left; a name MDAS cannot take: the name
+#                                 that would serve is in the result's folder
+#   a zero-phase Filter whose temporary the disk cannot take
+#                                 the run fails, saying why, as a plain
+#                                 Filter's does
+#   SaveChannelsToASCII of no channels
+#                                 False, said why, the run fails, no file
+#   a channel file whose share vanished while it was written
+#                                 the run fails; the words name the file the
+#                                 script gave, not the handle it was reached
+#                                 by; the old recording stays
 #   a workspace not saved         the run fails, saying why
+#   quiet_kernel_words.sh <stage> [<testfs program>]
 set -euo pipefail
 stage="$1"
+testfs="${2:-}"
 # shellcheck source=run_helpers.sh
 source "$(dirname "$0")/run_helpers.sh"
 
@@ -80,22 +90,77 @@ for name in 'x<y' 'a b' 'um/m'; do
     [ ! -e "$home/files/doc.xml" ] || fail "the document was saved"
 done
 
-# An MDAS file takes all its channels before any value; a Filter writes its
-# channels one after the other.
+# A Filter writes its channels one after the other: an MDAS file takes them
+# all, laid out in scans at its close, and nothing else is left.
 rm -f "$home/files/RUN1.TH" "$home/files/RUN1.ID"
-words="to '$home/files/RUN1.TH': an MDAS file keeps the values of all its channels together"
-run "a Filter's channels into an MDAS file" 1 "$words" \
-    'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
+case="a Filter's channels into an MDAS file"
+bas "$home/case.bas" 'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
     'f.Order = 4: f.Cutoff1 = 0.2' "f.Channels.AddFile \"$stage/Examples/StrainGaugeRecording.quf\"" \
-    "f.Output = \"$home/files/RUN1.TH\"" 'Debug.Print "filter " & f.Run()'
-grep -qx "filter False" "$home/out" || fail "the Filter did not fail"
-[ "$(grep -cF -- "$words" "$home/err")" -eq 1 ] || fail "the refusal was not said once"
-! grep -qE -- 'Could not write results|/proc/self/fd' "$home/err" || fail "a second line or a hidden path was told"
-[ -z "$(ls -A "$home/files" | grep -E 'RUN1|writing|hold')" ] || fail "left: $(ls -A "$home/files")"
+    "f.Output = \"$home/files/RUN1.TH\"" 'Debug.Print "filter " & f.Run()' \
+    'Dim back As New ChannelsCollection' 'back.Init' "back.AddFile \"$home/files/RUN1.TH\"" \
+    'Debug.Print "read " & back.Count'
+"$program" /Q "/S$home/case.bas" /X >"$home/out" 2>"$home/err" || fail "the run failed"
+grep -qx "filter True" "$home/out" || fail "the Filter failed"
+grep -qx "read 4" "$home/out" || fail "the result was not read back whole"
+! grep -qE -- "$raw|/proc/self/fd" "$home/out" "$home/err" || fail "a raw line or a hidden path was told"
+[ "$(ls -A "$home/files" | grep -E 'RUN1|writing|hold' | tr '\n' ' ')" = "RUN1.ID RUN1.TH " ] ||
+    fail "left: $(ls -A "$home/files")"
 run "a Filter into a name MDAS cannot take" 1 "$home/files/RUN_1.TH would serve." \
     'Dim f As New Filter' "f.Channels.AddFile \"$recording\"" "f.Output = \"$home/files/RUN-1.TH\"" \
     'Debug.Print "filter " & f.Run()'
 ! grep -qE -- '/proc/self/fd' "$home/err" || fail "a hidden path was told"
+
+# The zero-phase Filter's scratch folder on a disk too small for its forward
+# result (4 bytes a point of a recording of 10,000).
+scratch="$home/Documents/Kavro/Tazmero/Tmp"
+mkdir -p "$scratch"
+if mount -t tmpfs -o size=4k,mode=700 tmpfs "$scratch" 2>/dev/null; then
+    run "a zero-phase Filter whose temporary cannot be written" 1 \
+        "Cannot write the temporary file of zero-phase filtering in '$scratch': the disk is full" \
+        'Dim f As New Filter' 'f.FilterType = fltButterworth: f.PassType = fltLowPass' \
+        'f.Order = 4: f.Cutoff1 = 0.2: f.ZeroPhase = True' \
+        "f.Channels.AddFile \"$stage/Examples/StrainGaugeRecording.quf\"" \
+        "f.Output = \"$home/files/zero.quf\"" 'Debug.Print "filter " & f.Run()'
+    umount "$scratch"
+    grep -qx "filter False" "$home/out" || fail "the Filter did not fail"
+    [ ! -e "$home/files/zero.quf" ] || fail "a result was written"
+else
+    echo "quiet kernel words: the zero-phase Filter's full scratch disk is not tried: no tmpfs can be mounted here" >&2
+fi
+
+run "SaveChannelsToASCII of no channels" 1 \
+    "No channels selected! $home/files/none.txt was not written: the collection holds no channel." \
+    'Dim cl As New ChannelsCollection' 'cl.Init' \
+    "Debug.Print \"saved \" & SaveChannelsToASCII(cl, \"$home/files/none.txt\", False)"
+grep -qx "saved False" "$home/out" || fail "SaveChannelsToASCII did not answer False"
+[ ! -e "$home/files/none.txt" ] || fail "a file was written"
+
+# A share whose server ends (the test file system, started here and ended by
+# the script) while a channel file on it is written.
+if [ -z "$testfs" ] || [ ! -x "$testfs" ] || [ "$(id -u)" -ne 0 ] || [ ! -w /dev/fuse ]; then
+    echo "quiet kernel words: the vanishing share is not tried: it needs the test file system, root and /dev/fuse" >&2
+else
+    mkdir -p "$home/backing" "$home/share"
+    printf 'the old recording' >"$home/backing/z.quf"
+    "$testfs" "$home/backing" "$home/share" -o flock=local -f 2>/dev/null &
+    server=$!
+    for _ in $(seq 100); do mountpoint -q "$home/share" && break; sleep 0.1; done
+    if mountpoint -q "$home/share"; then
+        run "a channel file whose share vanished" 1 \
+            "Cannot write $home/share/z.quf: transport endpoint is not connected" \
+            'Dim cc As New ChannelsCollection, c As Object, v(0 To 999) As Double, k As Long' \
+            'cc.Init' 'cc.AddNew "TIMHIS", 2' 'Set c = cc.Item(1)' 'c.ChanName = "W": c.SampleRate = 100' \
+            "c.NewWriteHeader \"$home/share/z.quf\", whWrite" 'For k = 1 To 10: c.PutDoubleBuffer v, 1000: Next k' \
+            "Shell \"kill $server\"" 'Application.Sleep 500' 'For k = 1 To 10: c.PutDoubleBuffer v, 1000: Next k'
+        ! grep -qF "/proc/self/fd" "$home/err" || fail "the words name the handle the file was reached by"
+        [ "$(cat "$home/backing/z.quf")" = "the old recording" ] || fail "the old recording was not kept"
+    else
+        echo "quiet kernel words: the vanishing share is not tried: the test file system could not be mounted" >&2
+    fi
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    umount -l "$home/share" 2>/dev/null || true
+fi
 
 # The workspace file is larger than the files the run may write.
 size=$(($(stat -c %s "$workspace") / 1024))

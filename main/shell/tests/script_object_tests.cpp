@@ -51,4 +51,51 @@ TEST_F(ScriptHostTest, ExportListNamesAreGlobalsThatKeepTheirObjectsBetweenRuns)
     EXPECT_FALSE(scriptHost->exportList()->value(25));
 }
 
+// Arguments given by name (name:=value) reach the parameter of that name,
+// whatever their order, through the type library to the kernel's channels,
+// to the XML objects and to a Collection; a name the member does not have is
+// error 448.
+TEST_F(ScriptHostTest, NamedArgumentsReachTheParametersTheyName) {
+    fs::path file = script(
+        "named.bas",
+        "Sub Main()\r\n"
+        "    Dim recording As New ChannelsCollection, ch As Channel, values(0 To 2) As Double\r\n"
+        "    recording.Init\r\n"
+        "    recording.AddFile key:=\"rec\", filename:=Application.InstallDir & "
+        "\"/Examples/StrainGaugeRecording.quf\"\r\n"
+        "    Set ch = recording.Item(IndexKey:=2)\r\n"
+        "    Debug.Print recording.Count; ch.ChanName\r\n"
+        "    Set ch = recording(1)\r\n"
+        "    ch.SetPosition ScanNumber:=3100\r\n"
+        "    Debug.Print ch.GetDoubleBuffer(NumberOfScans:=1, ValueArray:=values); "
+        "Format(values(0), \"0.00\")\r\n"
+        "    Dim doc As New XMLDoc, n As Object\r\n"
+        "    Debug.Print doc.LoadXML(Xml:=\"<r/>\")\r\n"
+        "    Set n = doc.NewNode(NodeName:=\"CHAN\")\r\n"
+        "    n.SetAttribute value:=\"mV\", name:=\"Unit\"\r\n"
+        "    doc.Root.AppendChild NewNode:=n\r\n"
+        "    Debug.Print doc.Root.Child(1).AttributeTable;\r\n"
+        "    Dim c As New Collection\r\n"
+        "    c.Add \"a\", \"ka\"\r\n"
+        "    c.Add \"b\"\r\n"
+        "    c.Add \"d\", After:=1\r\n"
+        "    Debug.Print c(1); c(2); c(3); c.Count\r\n"
+        "    On Error Resume Next\r\n"
+        "    n.SetAttribute nam:=\"x\", value:=\"y\"\r\n"
+        "    Debug.Print Err.Number; Err.Description; n.NumAttributes\r\n"
+        "    Err.Clear\r\n"
+        "    ch.SetPosition Scan:=1\r\n"
+        "    Debug.Print Err.Number; Err.Description\r\n"
+        "End Sub\r\n");
+    EXPECT_EQ(runCapturing(*scriptHost, file), " 4 SG2_Bending\n"
+                                               " 1 825.78\n"
+                                               "True\n"
+                                               "Unit\tmV\r\n"
+                                               "adb 3 \n"
+                                               " 448 Named argument not found 1 \n"
+                                               " 448 Named argument not found\n");
+    for (const shell::ShownMessage& m : ui.shown)
+        ADD_FAILURE() << "shown: " << m.text;
+}
+
 } // namespace

@@ -199,6 +199,61 @@ TEST_F(ScriptTextTest, TextOfBothKindsComesBackAsSetAndIsSavedAsUtf8) {
                      "chans.xml: Channels ; Chan File=länge.txt_geprüft Name=Temp°C in µm\n");
 }
 
+// What a script saves as XML, Python's parser reads: prefixes declared,
+// names given by name. A prefix no xmlns declares and characters XML 1.0
+// cannot hold are refused with error 5 and words, and nothing is written.
+TEST_F(ScriptTextTest, SavedXmlIsReadByOtherReadersAndWhatTheyRefuseIsNotSaved) {
+    const std::string out =
+        run("Sub Main()\r\n"
+            "    Dim doc As New XMLDoc, n As Object, bad As Object\r\n"
+            "    Debug.Print doc.LoadXML(\"<Channels xmlns:tz='urn:tazmero'/>\")\r\n"
+            "    Set n = doc.NewNode(NodeName:=\"tz:Chan\")\r\n"
+            "    n.SetAttribute value:=\"mV\", name:=\"Unit\"\r\n"
+            "    n.SetAttribute \"tz:Gain\", \"2\"\r\n"
+            "    n.SetAttribute \"Note\", \"tab\" & vbTab & ChrW(181)\r\n"
+            "    doc.Root.AppendChild n\r\n"
+            "    doc.Save \"{F}/named.xml\"\r\n"
+            "    On Error Resume Next\r\n"
+            "    Set bad = doc.NewNode(\"ns:n\")\r\n"
+            "    doc.Root.AppendChild bad\r\n"
+            "    doc.Save \"{F}/unbound.xml\"\r\n"
+            "    Debug.Print Err.Number; Err.Description\r\n"
+            "    Err.Clear\r\n"
+            "    doc.Root.RemoveChild \"ns:n\"\r\n"
+            "    doc.Root.SetAttribute \"a:b\", \"1\"\r\n"
+            "    doc.Save \"{F}/unbound.xml\"\r\n"
+            "    Debug.Print Err.Number; Err.Description\r\n"
+            "    Err.Clear\r\n"
+            "    n.SetAttribute \"Note\", \"a\" & Chr(1) & \"b\"\r\n"
+            "    Debug.Print Err.Number; Err.Description\r\n"
+            "    Err.Clear\r\n"
+            "    n.SetAttribute \"Cut\", \"a\" & Chr(0) & \"b\"\r\n"
+            "    Debug.Print Err.Number; Err.Description; n.NumAttributes\r\n"
+            "    Debug.Print Dir(\"{F}/unbound.xml\") = \"\"\r\n"
+            "End Sub\r\n");
+    const std::string folder = home.string();
+    EXPECT_EQ(out, "True\n"
+                   " 5 Save: " +
+                       folder +
+                       "/unbound.xml is not written: the element \"ns:n\" uses the prefix "
+                       "\"ns\", which no xmlns:ns declares, which XML readers refuse\n"
+                       " 5 Save: " +
+                       folder +
+                       "/unbound.xml is not written: the attribute \"a:b\" of the element "
+                       "\"Channels\" uses the prefix \"a\", which no xmlns:a declares, which XML "
+                       "readers refuse\n"
+                       " 5 SetAttribute: the value of \"Note\" holds Chr(1) at character 2, a "
+                       "character that an XML 1.0 document cannot hold\n"
+                       " 5 SetAttribute: the value of \"Cut\" holds Chr(0) at character 2, a "
+                       "character that an XML 1.0 document cannot hold 3 \n"
+                       "True\n");
+    const auto read = readByPython(home, {"named.xml"});
+    if (!read)
+        GTEST_SKIP() << "no python3 with numpy to read the saved file back";
+    EXPECT_EQ(*read, "named.xml: Channels ; {urn:tazmero}Chan Note=tab\tµ Unit=mV "
+                     "{urn:tazmero}Gain=2\n");
+}
+
 // Names built with Chr reach the file a typed name makes; a box shows a
 // Windows-1252 line as its characters.
 TEST_F(ScriptTextTest, NamesBuiltWithChrAreTheTypedNamesAndBoxesShowCharacters) {

@@ -63,6 +63,23 @@ TEST_F(ScriptHostTest, ScriptsConvertSetupsAndLoadThemIntoTheNetwork) {
                    "ruxa1True-1 \nruxa2False-1 \nruxa3False-1 \nStrain_AYOLClassic\n");
 }
 
+// A "#" of a key is "_" in the XML form scripts are given, and so in the
+// INI text of it.
+TEST_F(ScriptHostTest, ScriptsGetAHashOfAKeyAsAnUnderscore) {
+    fs::path file = script("ini.bas", "Sub Main()\r\n"
+                                      "    Dim doc As New XMLDoc, xml As String\r\n"
+                                      "    xml = Application.INI2XML(\"R\", \"[Main]\" & vbLf & "
+                                      "\"Ch#1=5\" & vbLf)\r\n"
+                                      "    Debug.Print xml;\r\n"
+                                      "    Debug.Print doc.LoadXML(xml)\r\n"
+                                      "    Debug.Print Application.XML2INI(doc);\r\n"
+                                      "End Sub\r\n");
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(scriptHost->RunScript(file.string()));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "<R>\r\n<Main  Ch_1=\"5\"/>\r\n</R>\r\n\r\nTrue\n[Main]\r\nCh_1=5\r\n\r\n");
+}
+
 TEST_F(ScriptHostTest, AScriptStartsOstrelAfterBrowsingForItOnce) {
     ui.fileAnswers = {"/bin/true"}; // a program that starts and ends at once
     fs::path file = script("ost.bas", "Sub Main()\r\n"

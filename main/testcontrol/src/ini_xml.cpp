@@ -172,7 +172,7 @@ std::string EscapeXmlText(std::string_view value) {
     return out;
 }
 
-std::string ConvertINIToXML(std::string_view root, std::string_view ini) {
+std::string ConvertINIToXML(std::string_view root, std::string_view ini, KeyHashes hashes) {
     // XML holds no NUL byte, and a value cut at one would load as something
     // the file does not say: such a text has no XML form.
     if (ini.find('\0') != std::string_view::npos)
@@ -198,8 +198,11 @@ std::string ConvertINIToXML(std::string_view root, std::string_view ini) {
         if (eq == std::string_view::npos || sections.empty())
             continue; // comments and text before the first section
         std::string& a = sections.back().attributes;
+        std::string key(line.substr(0, eq));
+        if (hashes == KeyHashes::Underscores)
+            std::replace(key.begin(), key.end(), '#', '_');
         a += ' ';
-        a += EncodeXmlName(line.substr(0, eq));
+        a += EncodeXmlName(key);
         a += "=\"";
         a += EscapeXmlText(line.substr(eq + 1));
         a += '"';

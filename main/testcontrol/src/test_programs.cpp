@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "testcontrol/fc_nodes.h"
+#include "tzwin32/entries.h"
 
 namespace testcontrol {
 
@@ -46,8 +47,7 @@ bool TestPrograms::WriteBatchFile(const std::string& line1, const std::string& l
 }
 
 void TestPrograms::DeleteFileQuietly(const std::string& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    tzwin32::removeFile(path);
 }
 
 std::vector<std::string> TestPrograms::handshakeArgs() const {

@@ -1,6 +1,7 @@
 #include "testcontrol/xml_document.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <unordered_set>
@@ -19,6 +20,28 @@ constexpr int32_t errObjectNotSet = 91;
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_comments;
 
 void requireXmlName(const char* method, const std::string& name);
+void requireXmlText(const char* method, const std::string& name, const std::string& value);
+std::string whyNotReadable(pugi::xml_node root);
+
+// The first answer `each` gives that is not empty, over the nodes below
+// root in document order (a depth-first walk without recursion, as deep as
+// the document goes); empty when there is none.
+template <typename Each> std::string firstAnswer(pugi::xml_node root, Each&& each) {
+    for (pugi::xml_node n = root.first_child(); n;) {
+        if (std::string answer = each(n); !answer.empty())
+            return answer;
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n && n != root && !n.next_sibling())
+            n = n.parent();
+        if (!n || n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return "";
+}
 
 bool isWithin(pugi::xml_node node, pugi::xml_node ancestor) {
     for (; node; node = node.parent())
@@ -122,6 +145,7 @@ void XMLNode::SetAttributeValue(const vb::Variant& index, const std::string& val
     pugi::xml_attribute a = attributeAt(index);
     if (!a)
         vb::raise(vb::errInvalidProcedureCall);
+    requireXmlText("AttributeValue", a.name(), value);
     a.set_value(value.c_str());
 }
 
@@ -234,10 +258,11 @@ void XMLNode::SetAttribute(const std::string& name, const std::string& value) {
     if (node.type() != pugi::node_element)
         vb::raise(vb::errInvalidProcedureCall);
     pugi::xml_attribute a = node.attribute(name.c_str());
-    if (!a) {
+    if (!a)
         requireXmlName("SetAttribute", name);
+    requireXmlText("SetAttribute", name, value);
+    if (!a)
         a = node.append_attribute(name.c_str());
-    }
     a.set_value(value.c_str());
 }
 
@@ -310,6 +335,11 @@ void XMLDoc::Save(const std::string& xmlFile) const {
         }
     };
     const pugi::xml_document& tree = dom_->tree();
+    // What other programs cannot read is not written: the old file stays.
+    if (const std::string why = whyNotReadable(tree); !why.empty())
+        throw vb::Error(vb::errInvalidProcedureCall, "Tazmero",
+                        "Save: " + xmlFile + " is not written: " + why +
+                            ", which XML readers refuse");
     Text raw(std::numeric_limits<std::size_t>::max());
     tree.save(raw, "", pugi::format_raw, pugi::encoding_utf8);
     // Each level is indented once more: a document nested deep enough would
@@ -392,6 +422,18 @@ bool isXmlName(std::string_view name) {
     return !name.empty();
 }
 
+// A name as readers that know namespaces take it: at most one ":", with a
+// name on each side (a prefix and its local name).
+bool isQualifiedName(std::string_view name) {
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return true;
+    std::size_t i = colon + 1;
+    char32_t c = 0;
+    return colon > 0 && name.find(':', i) == std::string_view::npos && i < name.size() &&
+           nextCharacter(name, i, c) && isNameStart(c);
+}
+
 // A document holding an element or attribute of another name could not be
 // read again: such a name is refused where it is given.
 void requireXmlName(const char* method, const std::string& name) {
@@ -402,6 +444,110 @@ void requireXmlName(const char* method, const std::string& name) {
                         std::string(method) + ": \"" + name +
                             "\" is no XML name; a name begins with a letter, \"_\" or \":\" and "
                             "holds only letters, digits, \".\", \"-\", \"_\" and \":\"");
+    if (!isQualifiedName(name))
+        throw vb::Error(vb::errInvalidProcedureCall, "Tazmero",
+                        std::string(method) + ": \"" + name +
+                            "\" is no XML name readers take; a \":\" stands only once, between "
+                            "a prefix and a name");
+}
+
+// The characters an XML 1.0 document can hold.
+bool isXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Why a text cannot stand in an XML 1.0 document ("holds Chr(1) at character
+// 3"); empty when it can.
+std::string whyNoXmlText(std::string_view text) {
+    std::size_t i = 0;
+    for (int32_t character = 1; i < text.size(); ++character) {
+        const std::size_t at = i;
+        char32_t c = 0;
+        if (!nextCharacter(text, i, c)) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned char>(text[at]));
+            return "holds the byte " + std::string(byte) + " at character " +
+                   std::to_string(character) + ", which begins no UTF-8 character";
+        }
+        if (!isXmlCharacter(c)) {
+            char code[24];
+            if (c < 0x20)
+                std::snprintf(code, sizeof code, "Chr(%u)", unsigned(c));
+            else
+                std::snprintf(code, sizeof code, "ChrW(&H%04X)", unsigned(c));
+            return "holds " + std::string(code) + " at character " + std::to_string(character) +
+                   ", a character that an XML 1.0 document cannot hold";
+        }
+    }
+    return "";
+}
+
+// A value no XML 1.0 document can hold is refused where it is given (a NUL
+// would cut it, other control characters make the saved file unreadable).
+void requireXmlText(const char* method, const std::string& name, const std::string& value) {
+    if (const std::string why = whyNoXmlText(value); !why.empty())
+        throw vb::Error(vb::errInvalidProcedureCall, "Tazmero",
+                        std::string(method) + ": the value of \"" + name + "\" " + why);
+}
+
+// Whether the prefix of a name is declared (xmlns:prefix) on the element or
+// one of its ancestors; "xml" always is.
+bool prefixBound(pugi::xml_node element, std::string_view prefix) {
+    if (prefix == "xml")
+        return true;
+    const std::string declaration = "xmlns:" + std::string(prefix);
+    for (pugi::xml_node n = element; n; n = n.parent())
+        if (n.type() == pugi::node_element && *n.attribute(declaration.c_str()).value() != 0)
+            return true;
+    return false;
+}
+
+// Why a name of an element (or of one of its attributes) would make the
+// document unreadable to a reader that knows namespaces; empty when it would not.
+std::string whyNameUnreadable(pugi::xml_node element, std::string_view name, bool attribute) {
+    const std::string what = attribute ? "the attribute \"" + std::string(name) +
+                                             "\" of the element \"" + element.name() + "\""
+                                       : "the element \"" + std::string(name) + "\"";
+    if (!isXmlName(name) || !isQualifiedName(name))
+        return what + " has no XML name";
+    const std::size_t colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return "";
+    const std::string_view prefix = name.substr(0, colon);
+    if (attribute && prefix == "xmlns") {
+        if (*element.attribute(std::string(name).c_str()).value() == 0)
+            return what + " declares its prefix for no namespace";
+        return "";
+    }
+    if (prefix == "xmlns")
+        return what + " uses the reserved prefix \"xmlns\"";
+    if (!prefixBound(element, prefix))
+        return what + " uses the prefix \"" + std::string(prefix) +
+               "\", which no xmlns:" + std::string(prefix) + " declares";
+    return "";
+}
+
+// Why an XML 1.0 reader that knows namespaces (as most do) would refuse the
+// document; empty when it reads it.
+std::string whyNotReadable(pugi::xml_node root) {
+    return firstAnswer(root, [](pugi::xml_node n) {
+        if (n.type() != pugi::node_element) {
+            const std::string text = whyNoXmlText(n.value());
+            return text.empty()
+                       ? text
+                       : "a text of the element \"" + std::string(n.parent().name()) + "\" " + text;
+        }
+        std::string why = whyNameUnreadable(n, n.name(), false);
+        for (pugi::xml_attribute a = n.first_attribute(); a && why.empty();
+             a = a.next_attribute()) {
+            why = whyNameUnreadable(n, a.name(), true);
+            if (const std::string text = why.empty() ? whyNoXmlText(a.value()) : ""; !text.empty())
+                why = "the value of the attribute \"" + std::string(a.name()) +
+                      "\" of the element \"" + n.name() + "\" " + text;
+        }
+        return why;
+    });
 }
 
 } // namespace
@@ -467,25 +613,19 @@ int32_t DepthOf(pugi::xml_node root) {
 
 std::string FindDuplicateAttribute(pugi::xml_node root) {
     std::unordered_set<std::string_view> seen;
-    for (pugi::xml_node n = root; n;) {
-        if (n.type() == pugi::node_element && n.first_attribute() != n.last_attribute()) {
-            seen.clear();
-            for (pugi::xml_attribute a : n.attributes())
-                if (!seen.insert(a.name()).second)
-                    return std::string(n.name()) + "/" + a.name();
-        }
-        // Depth-first walk without recursion.
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        while (n && n != root && !n.next_sibling())
-            n = n.parent();
-        if (!n || n == root)
-            break;
-        n = n.next_sibling();
-    }
-    return "";
+    auto duplicate = [&](pugi::xml_node n) -> std::string {
+        if (n.type() != pugi::node_element || n.first_attribute() == n.last_attribute())
+            return "";
+        seen.clear();
+        for (pugi::xml_attribute a : n.attributes())
+            if (!seen.insert(a.name()).second)
+                return std::string(n.name()) + "/" + a.name();
+        return "";
+    };
+    // The root itself, when it is an element, and every node below it.
+    if (std::string found = duplicate(root); !found.empty())
+        return found;
+    return firstAnswer(root, duplicate);
 }
 
 } // namespace testcontrol

@@ -94,6 +94,19 @@ TEST(IniXml, ATextHoldingANulByteHasNoXmlForm) {
     }
 }
 
+// Scripts' INI2XML writes a "#" of a key as "_" (the key comes back as
+// "Ch_1"); setups keep theirs escaped, so that saving one keeps its keys.
+TEST(IniXml, ScriptsSeeAHashInAKeyAsAnUnderscore) {
+    const std::string ini = "[Main]\nCh#1=5\nA#B#C=x#y\n\n";
+    EXPECT_EQ(ConvertINIToXML("R", ini, KeyHashes::Underscores),
+              "<R>\r\n<Main  Ch_1=\"5\" A_B_C=\"x#y\"/>\r\n</R>\r\n\r\n");
+    XMLDoc doc;
+    ASSERT_TRUE(doc.LoadXML(ConvertINIToXML("R", ini, KeyHashes::Underscores)));
+    EXPECT_EQ(ConvertXMLToINI(doc), "[Main]\r\nCh_1=5\r\nA_B_C=x#y\r\n\r\n");
+    XMLDoc setup;
+    EXPECT_EQ(roundTrip(ini, setup), "[Main]\r\nCh#1=5\r\nA#B#C=x#y\r\n\r\n");
+}
+
 TEST(IniXml, ContainerHoldsTheSectionsAsElementsOfTheBaseName) {
     XMLDoc doc;
     ASSERT_TRUE(doc.LoadXML(ConvertINIToXML("TCNSetup", "[CHAN_1]\nx=1\n[CHAN_2]\nx=2\n")));

@@ -157,13 +157,13 @@ TEST(XmlDocument, NewAndClonedNodesJoinTheTree) {
 // writes a document that cannot be read again.
 TEST(XmlDocument, NamesThatAreNoXmlNamesAreRefused) {
     auto doc = docOf("<r/>");
-    const char* good[] = {"b", "_x", "a:b", "a-1.2", "Ma\xC3\x9F", "\xE6\xB8\xAC\xE5\xAE\x9A"};
+    const char* good[] = {"b", "_x", "a-1.2", "Ma\xC3\x9F", "\xE6\xB8\xAC\xE5\xAE\x9A"};
     for (const char* name : good) {
         doc->Root()->AppendChild(*doc->NewNode(name));
         doc->Root()->SetAttribute(name, "1");
     }
     for (const char* name : {"x<y", "a b", "um/m", "1a", "-a", ".a", "a&b", "a\"", "\xC3", "a\xC3(",
-                             "\xC0\x80", "a\x01"}) {
+                             "\xC0\x80", "a\x01", "a:b:c", ":a", "a:", "a:1b"}) {
         const std::pair<const char*, std::function<void()>> calls[] = {
             {"NewNode", [&] { doc->NewNode(name); }},
             {"SetAttribute", [&] { doc->Root()->SetAttribute(name, "v"); }}};
@@ -187,6 +187,127 @@ TEST(XmlDocument, NamesThatAreNoXmlNamesAreRefused) {
     EXPECT_EQ(again.Root()->AttributeTable(), doc->Root()->AttributeTable());
     EXPECT_EQ(again.Root()->NumAttributes(), int32_t(std::size(good)));
     std::remove(file.c_str());
+}
+
+// What an XML 1.0 reader that knows namespaces refuses is never saved: a
+// prefix no xmlns declares, a character XML 1.0 cannot hold (refused as it
+// is given where it can be), with error 5 and words that name it; the file
+// saved before stays as it was.
+TEST(XmlDocument, ASavedDocumentIsOneThatXmlReadersRead) {
+    const std::string file = ::testing::TempDir() + "readers.xml";
+    struct Case {
+        const char* what;
+        std::function<void(XMLDoc&)> build;
+        const char* refused; // in the words of the error; null: saved
+    };
+    const Case cases[] = {
+        {"an element of an unbound prefix",
+         [](XMLDoc& d) { d.Root()->AppendChild(*d.NewNode("ns:n")); },
+         "the element \"ns:n\" uses the prefix \"ns\", which no xmlns:ns declares"},
+        {"an attribute of an unbound prefix", [](XMLDoc& d) { d.Root()->SetAttribute("a:b", "1"); },
+         "the attribute \"a:b\" of the element \"r\" uses the prefix \"a\""},
+        {"a prefix declared on an ancestor",
+         [](XMLDoc& d) {
+             d.Root()->SetAttribute("xmlns:ns", "urn:tz");
+             auto n = d.NewNode("ns:n");
+             n->SetAttribute("ns:unit", "mV");
+             d.Root()->AppendChild(*n);
+             d.Root()->Child(1)->AppendChild(*d.NewNode("ns:inner"));
+         },
+         nullptr},
+        {"a prefix declared on the element itself, after its use",
+         [](XMLDoc& d) {
+             auto n = d.NewNode("ns:n");
+             d.Root()->AppendChild(*n);
+             n->SetAttribute("xmlns:ns", "urn:tz");
+         },
+         nullptr},
+        {"a prefix declared for no namespace",
+         [](XMLDoc& d) {
+             d.Root()->SetAttribute("xmlns:ns", "");
+             d.Root()->AppendChild(*d.NewNode("ns:n"));
+         },
+         "the attribute \"xmlns:ns\" of the element \"r\" declares its prefix for no namespace"},
+        {"a prefix declared only on a sibling",
+         [](XMLDoc& d) {
+             auto a = d.NewNode("a");
+             a->SetAttribute("xmlns:ns", "urn:tz");
+             d.Root()->AppendChild(*a);
+             d.Root()->AppendChild(*d.NewNode("ns:n"));
+         },
+         "the element \"ns:n\" uses the prefix \"ns\""},
+        {"xml:lang", [](XMLDoc& d) { d.Root()->SetAttribute("xml:lang", "de"); }, nullptr},
+        {"a character reference XML 1.0 forbids, loaded",
+         [](XMLDoc& d) { ASSERT_TRUE(d.LoadXML("<r a='x&#1;y'/>")); },
+         "the value of the attribute \"a\" of the element \"r\" holds Chr(1) at character 2"},
+        {"a text holding ChrW(&HFFFF), loaded",
+         [](XMLDoc& d) { ASSERT_TRUE(d.LoadXML("<r><t>a&#xFFFF;</t></r>")); },
+         "a text of the element \"t\" holds ChrW(&HFFFF) at character 2"},
+        {"tabs, line ends and every other character",
+         [](XMLDoc& d) {
+             d.Root()->SetAttribute("v", "a\tb\r\nc \xC2\xB5 \xF0\x9F\x98\x80 \xEF\xBF\xBD");
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        XMLDoc saved;
+        ASSERT_TRUE(saved.LoadXML("<old/>"));
+        saved.Save(file);
+        auto doc = docOf("<r/>");
+        c.build(*doc);
+        if (c.refused == nullptr) {
+            EXPECT_NO_THROW(doc->Save(file)) << c.what;
+            XMLDoc again;
+            EXPECT_TRUE(again.Load(file)) << c.what;
+            continue;
+        }
+        try {
+            doc->Save(file);
+            ADD_FAILURE() << c.what << ": saved";
+        } catch (const vb::Error& e) {
+            EXPECT_EQ(e.number(), 5) << c.what;
+            EXPECT_NE(e.description().find(c.refused), std::string::npos)
+                << c.what << ": " << e.description();
+            EXPECT_NE(e.description().find("is not written"), std::string::npos) << c.what;
+        }
+        XMLDoc again;
+        ASSERT_TRUE(again.Load(file)) << c.what;
+        EXPECT_EQ(again.Root()->NodeName(), "old") << c.what;
+    }
+    std::remove(file.c_str());
+
+    // Characters XML 1.0 cannot hold are refused as they are given: a NUL
+    // would cut the value, the others make the file unreadable.
+    auto doc = docOf("<r a='1'/>");
+    const struct {
+        std::string value;
+        const char* said;
+    } values[] = {
+        {std::string("ab\0cd", 5), "holds Chr(0) at character 3"},
+        {"x\x01", "holds Chr(1) at character 2"},
+        {"\x1F", "holds Chr(31) at character 1"},
+        {"\xEF\xBF\xBE", "holds ChrW(&HFFFE) at character 1"},
+        {"\xC3\xA4\xE4", "holds the byte E4 at character 2, which begins no UTF-8 character"},
+    };
+    for (const auto& v : values) {
+        const std::pair<const char*, std::function<void()>> calls[] = {
+            {"SetAttribute", [&] { doc->Root()->SetAttribute("b", v.value); }},
+            {"SetAttribute", [&] { doc->Root()->SetAttribute("a", v.value); }},
+            {"AttributeValue", [&] { doc->Root()->SetAttributeValue(text("a"), v.value); }}};
+        for (const auto& [method, call] : calls) {
+            try {
+                call();
+                ADD_FAILURE() << method << " took " << v.said;
+            } catch (const vb::Error& e) {
+                EXPECT_EQ(e.number(), 5);
+                EXPECT_NE(e.description().find(std::string(method) + ": the value of"),
+                          std::string::npos)
+                    << e.description();
+                EXPECT_NE(e.description().find(v.said), std::string::npos) << e.description();
+            }
+        }
+        EXPECT_EQ(doc->Root()->AttributeTable(), "a\t1\r\n");
+    }
 }
 
 TEST(XmlDocument, SelectedNodeFindsChildrenOfTheDocumentElement) {

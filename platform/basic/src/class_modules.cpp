@@ -72,6 +72,32 @@ class ClassInstance : public ScriptObject {
         return false;
     }
 
+    std::vector<std::string> parameterNames(std::string_view name, InvokeKind kind) const override {
+        if (name.empty())
+            name = type_->module->defaultMember;
+        const Procedure* p = nullptr;
+        if (kind == InvokeKind::PropertyLet || kind == InvokeKind::PropertySet) {
+            p = find(name, ProcedureKind::PropertyLet);
+            if (!p)
+                p = find(name, ProcedureKind::PropertySet);
+        } else {
+            p = find(name, ProcedureKind::PropertyGet);
+            if (!p)
+                p = find(name, ProcedureKind::Function);
+            if (!p)
+                p = find(name, ProcedureKind::Sub);
+        }
+        std::vector<std::string> names;
+        if (p)
+            for (const Parameter& parameter : p->parameters)
+                names.push_back(parameter.name);
+        // A Property Let's last parameter takes the assigned value, not an argument.
+        if (p && (kind == InvokeKind::PropertyLet || kind == InvokeKind::PropertySet) &&
+            !names.empty())
+            names.pop_back();
+        return names;
+    }
+
   private:
     Variant member(std::string_view name, InvokeKind kind, std::span<Variant> arguments,
                    const Variant* value) {

@@ -53,6 +53,8 @@ std::string errorText(int32_t number) {
         return "Permission denied";
     case errDllLoad:
         return "Error in loading DLL";
+    case errNamedArgumentNotFound:
+        return "Named argument not found";
     case errDllFunction:
         return "Specified DLL function not found";
     case errDialogCancelled:

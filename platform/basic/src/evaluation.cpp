@@ -1,5 +1,7 @@
 #include "interpreter.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -26,6 +28,34 @@ using vb::Variant;
 namespace {
 
 constexpr int maxCallDepth = 10000;
+
+// Where each argument of a call goes: element k of the result is the index of
+// the argument that parameter k takes, -1 where none is given. Arguments by
+// position keep their place; one given by name (name:=value) goes to the
+// parameter of that name, whatever its place in the call. A name no parameter
+// has is error 448; a parameter given twice is a wrong argument list.
+std::vector<int> argumentPlaces(const std::vector<std::string>& argNames, std::size_t given,
+                                const std::vector<std::string_view>& parameters) {
+    std::vector<int> places;
+    for (std::size_t i = 0; i < given; ++i) {
+        std::size_t at = i;
+        if (i < argNames.size() && !argNames[i].empty()) {
+            auto named =
+                std::find_if(parameters.begin(), parameters.end(), [&](std::string_view p) {
+                    return automation::sameName(p, argNames[i]);
+                });
+            if (named == parameters.end())
+                raiseError(errNamedArgumentNotFound);
+            at = std::size_t(named - parameters.begin());
+        }
+        if (at >= places.size())
+            places.resize(at + 1, -1);
+        if (places[at] >= 0)
+            vb::raise(vb::errWrongArguments);
+        places[at] = int(i);
+    }
+    return places;
+}
 
 struct FrameGuard {
     Frame*& current;
@@ -251,8 +281,36 @@ Variant Interpreter::invokeMember(const Variant& object, const std::string& name
             targets.push_back(variable(*a));
         }
     }
+    auto* script = dynamic_cast<ScriptObject*>(o.get());
+    if (call && !call->argNames.empty()) {
+        // The member's own parameter names, as its class declares them.
+        std::vector<std::string> declared;
+        if (script) {
+            declared = script->parameterNames(name, kind);
+        } else if (!dynamic_cast<automation::Record*>(o.get())) {
+            const automation::ClassInfo* info = typeLibrary().findClass(o->className());
+            const automation::Member* m =
+                info ? info->find(name.empty() ? info->defaultMember : name) : nullptr;
+            if (!m)
+                vb::raise(vb::errNoSuchMember);
+            for (const automation::Parameter& parameter : m->parameters)
+                declared.push_back(parameter.name);
+        }
+        std::vector<int> places =
+            argumentPlaces(call->argNames, args.size(),
+                           std::vector<std::string_view>(declared.begin(), declared.end()));
+        std::vector<Variant> placed(places.size(), Variant::missing());
+        std::vector<Variant*> placedTargets(places.size(), nullptr);
+        for (std::size_t k = 0; k < places.size(); ++k)
+            if (places[k] >= 0) {
+                placed[k] = std::move(args[std::size_t(places[k])]);
+                placedTargets[k] = targets[std::size_t(places[k])];
+            }
+        args = std::move(placed);
+        targets = std::move(placedTargets);
+    }
     Variant result;
-    if (auto* script = dynamic_cast<ScriptObject*>(o.get())) {
+    if (script) {
         result = script->invoke(name, kind, args, value);
         for (std::size_t i = 0; i < targets.size(); ++i)
             if (targets[i] && script->passesByReference(name, i))
@@ -485,22 +543,16 @@ Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> 
     if (call) {
         for (std::size_t i = 0; i < given; ++i)
             args[i] = call->args[i].get();
-        // Named arguments go to the parameter of that name.
         if (!call->argNames.empty()) {
-            std::vector<Expr*> placed(p.parameters.size(), nullptr);
-            for (std::size_t i = 0; i < given; ++i) {
-                std::size_t at = i;
-                if (i < call->argNames.size() && !call->argNames[i].empty()) {
-                    at = p.parameters.size();
-                    for (std::size_t k = 0; k < p.parameters.size(); ++k)
-                        if (automation::sameName(p.parameters[k].name, call->argNames[i]))
-                            at = k;
-                }
-                if (at >= placed.size())
-                    vb::raise(vb::errWrongArguments);
-                placed[at] = args[i];
-            }
-            args = placed;
+            std::vector<std::string_view> names;
+            for (const Parameter& parameter : p.parameters)
+                names.push_back(parameter.name);
+            std::vector<int> places = argumentPlaces(call->argNames, given, names);
+            std::vector<Expr*> placed(places.size(), nullptr);
+            for (std::size_t k = 0; k < places.size(); ++k)
+                if (places[k] >= 0)
+                    placed[k] = args[std::size_t(places[k])];
+            args = std::move(placed);
             given = args.size();
         }
     }
@@ -577,6 +629,12 @@ Variant Interpreter::callProcedure(Procedure& p, Expr* call, std::span<Variant> 
 
     FrameGuard guard(frame_, &frame, depth_);
     Flow flow = execBlock(p.body);
+    // A stop that came during the procedure's last statement (a sleep, a
+    // box) ends it here, while its variables still hold their objects: they
+    // go as the stop unwinds, so a channel file they write is dropped with
+    // the run, not finished as if the procedure had ended.
+    if (host_->stopRequested.load(std::memory_order_relaxed))
+        stopScript();
     if (flow == Flow::End)
         throw ScriptEnded{};
     if (flow == Flow::GoTo)

@@ -21,6 +21,7 @@
 #include "builtins.h"
 #include "interpreter.h"
 #include "text_exchange.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/held_folder.h"
 #include "tzwin32/replacing_file.h"
 #include "vbrt/conversions.h"
@@ -226,8 +227,8 @@ Variant fKill(Interpreter& in, const Args& a) {
         refuseByFileRules(file, false);
     }
     for (const std::string& name : names)
-        if (::unlinkat(place.folder(), name.c_str(), 0) != 0)
-            raiseWriteFailure(errno, (pattern.folder / name).string());
+        if (const int error = tzwin32::removeFileAt(place.folder(), name))
+            raiseWriteFailure(error, (pattern.folder / name).string());
     return {};
 }
 
@@ -281,10 +282,10 @@ Variant fMkDir(Interpreter&, const Args& a) {
         raiseError(errPathNotFound);
     if (place.name().empty())
         raiseError(errPathFileAccess);
-    if (::mkdirat(place.folder(), place.name().c_str(), 0777) != 0) {
-        if (errno == EEXIST)
+    if (const int error = tzwin32::makeFolderAt(place.folder(), place.name(), 0777)) {
+        if (error == EEXIST)
             raiseError(errPathFileAccess);
-        raiseWriteFailure(errno, path.string());
+        raiseWriteFailure(error, path.string());
     }
     return {};
 }
@@ -303,7 +304,8 @@ Variant fRmDir(Interpreter&, const Args& a) {
         raiseError(errPathNotFound);
     // A link to a folder goes itself, as a link does, and nothing it leads to.
     if (!emptyFolder(folder, place.name()) ||
-        ::unlinkat(folder, name, S_ISLNK(entry.st_mode) ? 0 : AT_REMOVEDIR) != 0)
+        (S_ISLNK(entry.st_mode) ? tzwin32::removeFileAt(folder, place.name())
+                                : tzwin32::removeEmptyFolderAt(folder, place.name())) != 0)
         raiseError(errPathFileAccess);
     return {};
 }

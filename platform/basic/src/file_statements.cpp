@@ -12,6 +12,7 @@
 #include "files.h"
 #include "interpreter.h"
 #include "record_io.h"
+#include "tzwin32/entries.h"
 #include "vbrt/conversions.h"
 #include "vbrt/dates.h"
 
@@ -242,14 +243,9 @@ void Interpreter::execFileStatement(Stmt& s) {
         if (destination.folder() < 0)
             raiseError(errPathNotFound);
         const int oldFolder = source.folder(), newFolder = destination.folder();
-        const char *oldName = source.name().c_str(), *newName = destination.name().c_str();
         // The new name taken meanwhile is not replaced either.
-        int moved = ::renameat2(oldFolder, oldName, newFolder, newName, RENAME_NOREPLACE);
-        // A file system that cannot promise that renames as before.
-        if (moved != 0 && errno == EINVAL)
-            moved = ::renameat(oldFolder, oldName, newFolder, newName);
-        if (moved != 0) {
-            const int error = errno;
+        if (const int error = tzwin32::renameAt(oldFolder, source.name(), newFolder,
+                                                destination.name(), false)) {
             if (error == EEXIST)
                 raiseError(errFileAlreadyExists);
             // A refusal is the new folder's when the old one may be written.

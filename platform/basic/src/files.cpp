@@ -11,6 +11,7 @@
 #include "basic/errors.h"
 #include "characters.h"
 #include "text_exchange.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -674,7 +675,7 @@ void FileTable::removePlaceholder(File& f) {
     if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
         status.st_dev == f.placeholderDevice && status.st_ino == f.placeholderInode &&
         status.st_size == 0)
-        ::unlinkat(folder, name, 0);
+        tzwin32::removeFileAt(folder, f.replacing->name());
 }
 
 void FileTable::finish(File& f) {

@@ -57,6 +57,12 @@ vb::Variant ErrObject::invoke(std::string_view name, InvokeKind kind, std::span<
     vb::raise(vb::errNoSuchMember);
 }
 
+std::vector<std::string> ErrObject::parameterNames(std::string_view member, InvokeKind) const {
+    if (sameName(member, "Raise"))
+        return {"Number", "Source", "Description", "HelpFile", "HelpContext"};
+    return {};
+}
+
 void ErrObject::set(const vb::Error& error, int errorLine) {
     number = error.number();
     description = error.description();

@@ -22,6 +22,12 @@ class ScriptObject : public vb::Object {
     virtual bool passesByReference(std::string_view /*member*/, std::size_t /*index*/) const {
         return false;
     }
+    // The names of the member's parameters in their order, for arguments
+    // given by name; none where the member takes none by name.
+    virtual std::vector<std::string> parameterNames(std::string_view /*member*/,
+                                                    automation::InvokeKind /*kind*/) const {
+        return {};
+    }
 };
 
 class ErrObject : public ScriptObject {
@@ -29,6 +35,8 @@ class ErrObject : public ScriptObject {
     std::string className() const override { return "ErrObject"; }
     vb::Variant invoke(std::string_view name, automation::InvokeKind kind,
                        std::span<vb::Variant> arguments, const vb::Variant* value) override;
+    std::vector<std::string> parameterNames(std::string_view member,
+                                            automation::InvokeKind kind) const override;
     void set(const vb::Error& error, int line);
     void clear();
 

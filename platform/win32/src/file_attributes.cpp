@@ -3,9 +3,13 @@
 #include <acl/libacl.h>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <grp.h>
 #include <pwd.h>
+#include <sstream>
 #include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -20,8 +24,36 @@ std::string reached(int descriptor) {
     return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
+// Whether the file open as `descriptor` is on a mount of smbnetfs (an SMB
+// share through libsmbclient): a listing of attributes there ends its link
+// to the share for seconds, every call failing meanwhile, and it keeps none
+// that a program could give another file.
+bool onSmbnetfs(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0)
+        return false;
+    const std::string device =
+        std::to_string(major(status.st_dev)) + ":" + std::to_string(minor(status.st_dev));
+    std::ifstream mounts("/proc/self/mountinfo");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, numbers;
+        fields >> id >> parent >> numbers;
+        const std::size_t dash = line.find(" - ");
+        if (numbers != device || dash == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(dash + 3));
+        std::string type, source;
+        rest >> type >> source;
+        return type == "fuse.smbnetfs" || (type == "fuse" && source == "smbnetfs");
+    }
+    return false;
+}
+
 // The names of the attributes of the file open as `descriptor`, or an errno value.
 int attributeNames(int descriptor, std::vector<std::string>& names) {
+    if (onSmbnetfs(descriptor))
+        return ENOTSUP;
     std::string list;
     for (int attempt = 0; attempt < 4; ++attempt) {
         ssize_t size = ::flistxattr(descriptor, nullptr, 0);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
 #include <linux/openat2.h>
@@ -13,8 +14,10 @@
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 #include "open_writes.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 #include "tzwin32/write_hold.h"
 
@@ -279,9 +282,17 @@ int makeDraft(int folder, const std::string& name, const std::string& content,
 
 void dropDraft(int folder, Draft& draft) {
     if (!draft.name.empty()) {
-        if (draft.descriptor >= 0 && stillNamed(folder, draft.name, draft.descriptor))
-            ::unlinkat(folder, draft.name.c_str(), 0);
-        open_writes::gone(folder, draft.name);
+        // Closed before it is removed: a share refuses to remove an open
+        // file (SMB through libsmbclient).
+        const bool named = draft.descriptor >= 0 && stillNamed(folder, draft.name, draft.descriptor);
+        if (draft.descriptor >= 0)
+            ::close(draft.descriptor);
+        draft.descriptor = -1;
+        // One that could not go stays listed, for the next start.
+        if (const int left =
+                named ? whileBusy([&] { return removeFileAt(folder, draft.name); }) : 0;
+            left == 0 || left == ENOENT)
+            open_writes::gone(folder, draft.name);
     }
     if (draft.descriptor >= 0)
         ::close(draft.descriptor);
@@ -430,13 +441,20 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::s
     // or the record of the copy that made it, knows its token: a file of
     // hers that merely looks like one (renamed to the hold's name by someone
     // who may rename entries here) stays as it is.
-    if (mine && (!here || (!found.hold.token.empty() &&
-                           (madeHere(found.hold.token) || open_writes::recorded(found.hold.token))))) {
+    // A hold of this machine is the user's leftover where it holds a token
+    // (as every hold of this release does), whatever record is there or not
+    // (a throwaway home, a cache cleared after a crash): the user's own
+    // ended writes never fill the names a hold may take. Taking it over
+    // removes that hold alone, and what holds its token; a file of hers
+    // that merely looks like an older hold, with no token (renamed to the
+    // hold's name by someone who may rename entries here), stays as it is.
+    (void)madeHere;
+    if (mine && (!here || !found.hold.token.empty())) {
         found.verdict = Verdict::Leftover;
         return found;
     }
     found.words = mine ? "names a write of " + maker +
-                             "'s that has ended, but no record of this program's names it, so it "
+                             "'s that has ended, but holds no token of this program's, so it "
                              "stays as it is"
                        : "was left by a write of " + maker + "'s that has ended";
     return found;
@@ -453,13 +471,106 @@ bool removeHoldByToken(int folder, const std::string& name, const std::string& t
             continue;
         struct stat status {};
         const bool ours = ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
-                          readHold(held).token == token && stillNamed(folder, file, held);
+                          readHold(held).token == token;
+        const bool removed = ours && removeMadeFileAt(folder, file, held) == 0;
         ::close(held);
         if (ours)
-            return ::unlinkat(folder, file.c_str(), 0) == 0;
+            return removed;
     }
     return false;
 }
+
+namespace {
+
+// The stem of the names beside a file that the hold `file` is one of
+// (".<stem>" of ".<stem>.hold" or ".<stem>.hold-N"), "" for another name.
+std::string stemOfHold(const std::string& file) {
+    size_t end = file.rfind(".hold");
+    if (end == std::string::npos || end == 0)
+        return "";
+    const std::string rest = file.substr(end + 5);
+    if (!rest.empty() && !(rest.size() == 2 && rest[0] == '-' && rest[1] >= '2' &&
+                           rest[1] < char('1' + holdPlaces)))
+        return "";
+    return file.substr(0, end);
+}
+
+// Whether a hold of the user's own with `token` stands at one of the names
+// a hold of the files with the names' stem `stem` may take, in `folder`.
+bool holdBeside(int folder, const std::string& stem, const std::string& token) {
+    if (token.empty())
+        return false;
+    for (int place = 0; place < holdPlaces; ++place) {
+        const std::string file =
+            stem + (place == 0 ? ".hold" : ".hold-" + std::to_string(place + 1));
+        const int held =
+            ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (held < 0)
+            continue;
+        struct stat status {};
+        const bool ours = ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
+                          status.st_uid == ::geteuid() && readHold(held).token == token;
+        ::close(held);
+        if (ours)
+            return true;
+    }
+    return false;
+}
+
+// The token a hidden folder held as `held` keeps, "" where none can be read.
+std::string folderToken(int held, bool* there = nullptr) {
+    std::string kept;
+    const int tokenFile =
+        ::openat(held, folderTokenName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (there)
+        *there = tokenFile >= 0;
+    if (tokenFile >= 0) {
+        struct stat status {};
+        char bytes[64];
+        const ssize_t size = ::fstat(tokenFile, &status) == 0 && S_ISREG(status.st_mode)
+                                 ? ::pread(tokenFile, bytes, sizeof bytes, 0)
+                                 : -1;
+        kept.assign(bytes, size_t(std::max<ssize_t>(size, 0)));
+        ::close(tokenFile);
+    }
+    return kept;
+}
+
+// Removes the hidden folders beside the files of stem `stem` that are the
+// user's own, open to nobody else, and keep `token` (the token of the ended
+// write's hold): what that write made, known by what its entries hold when
+// no record of it is there. The number removed.
+int removeFoldersHolding(int folder, const std::string& stem, const std::string& token) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return 0;
+    }
+    const std::string start = stem + ".writing-";
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::string name = entry->d_name; name.size() == start.size() + 6 && name.starts_with(start))
+            names.push_back(std::move(name));
+    ::closedir(listing);
+    int removed = 0;
+    for (const std::string& name : names) {
+        const int held =
+            ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (held < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(held, &status) == 0 && status.st_uid == ::geteuid() &&
+            (status.st_mode & 077) == 0 && folderToken(held) == token &&
+            removeHeldTemporary(folder, name, held) == 0)
+            ++removed;
+        ::close(held);
+    }
+    return removed;
+}
+
+} // namespace
 
 int takeOver(int folder, const std::string& file, const Found& found, bool* unreached) {
     // Only while the name still holds the hold judged, the same content:
@@ -473,13 +584,26 @@ int takeOver(int folder, const std::string& file, const Found& found, bool* unre
                       now.st_size == found.status.st_size && again.token == found.hold.token &&
                       again.writer.process == found.hold.writer.process &&
                       stillNamed(folder, file, held);
+    if (!same) {
+        ::close(held);
+        return 0;
+    }
+    // What that copy made goes first, while its hold still stands beside it
+    // to show its temporaries as its own: what its record says it made,
+    // where this user's cache keeps the record; else the hidden folders
+    // that keep its token, where the hold is of this machine.
+    if (!open_writes::clearLeftOf(found.hold.token, removeListed)) {
+        if (unreached)
+            *unreached = true;
+        if (!found.elsewhere && !found.hold.token.empty())
+            removeFoldersHolding(folder, stemOfHold(file), found.hold.token);
+    }
+    const int error = removeMadeFileAt(folder, file, held);
     ::close(held);
-    if (same && ::unlinkat(folder, file.c_str(), 0) != 0)
-        return -1;
-    // What that copy made, where its record is this user's to read.
-    if (same && !open_writes::clearLeftOf(found.hold.token, removeListed) && unreached)
-        *unreached = true;
-    return 0;
+    if (error == 0 || error == ENOENT || error == EEXIST)
+        return 0;
+    errno = error;
+    return -1;
 }
 
 namespace {
@@ -518,31 +642,46 @@ int removeListed(const std::string& folderPath, const std::string& name, const s
         // A hidden folder: only where the token in it is the one its write
         // put there (or, killed as it was being made, it holds nothing more
         // than a beginning of that token).
-        std::string kept;
-        const int tokenFile = ::openat(held, folderTokenName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (tokenFile >= 0) {
-            char bytes[64];
-            const ssize_t size = ::pread(tokenFile, bytes, sizeof bytes, 0);
-            kept.assign(bytes, size_t(std::max<ssize_t>(size, 0)));
-            ::close(tokenFile);
-        }
+        bool tokenThere = false;
+        const std::string kept = folderToken(held, &tokenThere);
         const bool whole = !token.empty() && kept == token;
         const bool begun = !token.empty() && token.starts_with(kept) && folderEntries(held) <=
-                                                                          (tokenFile >= 0 ? 1 : 0);
+                                                                          (tokenThere ? 1 : 0);
         if (whole || begun)
             outcome = removeHeldTemporary(folder, name, held) == 0 ? 1 : -1;
-    } else if (S_ISREG(status.st_mode)) {
+    } else if (S_ISREG(status.st_mode) && !token.empty()) {
+        // A line without a token names nothing to remove. A hold or its
+        // draft holds the token itself (or, killed as it was written, no
+        // more than a beginning of a hold); a temporary file of the user's,
+        // whose content is the user's data, is known by the hold of its
+        // write that still stands beside it with that token.
         std::string text;
         const Hold hold = readHold(held, &text);
-        const bool ours = token.empty() ? status.st_uid == ::geteuid()
-                                        : (hold.whole ? hold.token == token : startsAsHold(text));
-        if (ours && stillNamed(folder, name, held))
-            outcome = ::unlinkat(folder, name.c_str(), 0) == 0 ? 1 : -1;
+        const std::string writing = ".writing-";
+        const size_t at = name.size() > writing.size() + 6 ? name.size() - writing.size() - 6 : 0;
+        const bool temporary = at > 0 && name.compare(at, writing.size(), writing) == 0;
+        const bool ours =
+            (hold.whole && hold.token == token) ||
+            (!hold.whole && startsAsHold(text) && status.st_uid == ::geteuid()) ||
+            (temporary && status.st_uid == ::geteuid() && holdBeside(folder, name.substr(0, at), token));
+        if (ours) {
+            const int error = removeMadeFileAt(folder, name, held);
+            outcome = error == 0 ? 1 : error == EEXIST || error == ENOENT ? 0 : -1;
+        }
     }
     if (held >= 0)
         ::close(held);
     ::close(folder);
     return outcome;
+}
+
+int whileBusy(const std::function<int()>& act) {
+    int error = act();
+    for (int wait = 5; error == EBUSY && wait <= 640; wait *= 2) {
+        ::usleep(useconds_t(wait) * 1000);
+        error = act();
+    }
+    return error;
 }
 
 bool stillNamed(int folder, const std::string& name, int descriptor) {

@@ -159,6 +159,12 @@ void dropDraft(int folder, Draft& draft);
 // True when `name` in `folder` is still the file open as `descriptor`.
 bool stillNamed(int folder, const std::string& name, int descriptor);
 
+// Does `act` (a rename or removal through the door: 0 or an errno value)
+// and does it again for a moment where it answers EBUSY: a share that
+// refuses to rename or remove an open file (SMB through libsmbclient, under
+// FUSE) may learn that the last handle closed only after close() returned.
+int whileBusy(const std::function<int()>& act);
+
 // The words for an errno value met on a hold: EIO as the disk's error.
 std::string errorWords(int error);
 

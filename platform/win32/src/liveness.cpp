@@ -13,7 +13,9 @@
 #include <unistd.h>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/user_only.h"
 
 namespace tzwin32 {
@@ -123,6 +125,33 @@ std::string clocksOf() {
            self.machine;
 }
 
+// A sighting as the cache keeps it: read only from a regular file (a pipe
+// or anything else put at its name is never opened so that it can block).
+struct Kept {
+    bool whole = false;
+    std::string clocks, signature;
+    long long at = 0;
+    struct stat status {};
+};
+
+Kept readKept(int folder, const char* name) {
+    Kept kept;
+    const int file = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        return kept;
+    char bytes[1024];
+    ssize_t size = -1;
+    if (::fstat(file, &kept.status) == 0 && S_ISREG(kept.status.st_mode))
+        size = ::pread(file, bytes, sizeof bytes, 0);
+    ::close(file);
+    if (size <= 0)
+        return kept;
+    std::istringstream in(std::string(bytes, size_t(size)));
+    kept.whole = std::getline(in, kept.clocks) && std::getline(in, kept.signature) &&
+                 bool(in >> kept.at);
+    return kept;
+}
+
 // When this machine first saw an entry as it is now, in the clock of its
 // boot and time namespace (which every process there shares and nobody
 // sets): kept in this process, and in the user's cache folder, one small
@@ -144,29 +173,32 @@ long long firstSeen(const Sighting& seen) {
     auto& known = (*inProcess)[clocks + " " + name];
     if (known.first != now)
         known = {now, at};
-    const std::string folder = UserCacheFolder("sightings");
-    if (folder.empty() || thisProcess().boot.empty())
+    if (thisProcess().boot.empty())
         return known.second;
-    const std::string file = folder + "/" + name;
-    std::ifstream in(file);
-    std::string keptClocks, keptSignature;
-    long long keptAt = 0;
-    if (std::getline(in, keptClocks) && std::getline(in, keptSignature) && (in >> keptAt) &&
-        keptClocks == clocks && keptSignature == now) {
-        known.second = std::min(known.second, keptAt);
-        if (keptAt <= known.second)
+    const int folder = OpenUserCacheFolder("sightings");
+    if (folder < 0)
+        return known.second;
+    const Kept kept = readKept(folder, name);
+    if (kept.whole && kept.clocks == clocks && kept.signature == now) {
+        known.second = std::min(known.second, kept.at);
+        if (kept.at <= known.second) {
+            ::close(folder);
             return known.second;
+        }
     }
-    // Written whole under another name and renamed: a reader never sees half.
-    const std::string written = file + ".new-" + std::to_string(::getpid());
+    // Written whole under a name of its own and renamed: a reader never
+    // sees half.
+    const std::string written = std::string(name) + ".new-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(bootNanoseconds());
     const std::string text = clocks + "\n" + now + "\n" + std::to_string(known.second) + "\n";
-    const int out =
-        ::open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    const bool whole = out >= 0 && ::write(out, text.data(), text.size()) == ssize_t(text.size());
-    if (out >= 0 && ::close(out) != 0)
-        ::unlink(written.c_str());
-    else if (!whole || ::rename(written.c_str(), file.c_str()) != 0)
-        ::unlink(written.c_str());
+    const int out = makeFileAt(folder, written, O_WRONLY, 0600);
+    if (out >= 0) {
+        const bool whole = ::write(out, text.data(), text.size()) == ssize_t(text.size());
+        if (!whole || renameAt(folder, written, folder, name, true) != 0)
+            removeMadeFileAt(folder, written, out);
+        ::close(out);
+    }
+    ::close(folder);
     return known.second;
 }
 
@@ -268,36 +300,51 @@ bool unchangedFor(const Sighting& seen, const struct stat* shareNow, std::chrono
 }
 
 void forgetOldSightings() {
-    const std::string folder = UserCacheFolder("sightings");
-    DIR* listing = folder.empty() ? nullptr : ::opendir(folder.c_str());
-    if (!listing)
+    const int folder = OpenUserCacheFolder("sightings");
+    if (folder < 0)
         return;
+    const int listed = ::dup(folder);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(folder);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing))
+        if (entry->d_name[0] != '.')
+            names.emplace_back(entry->d_name);
+    ::closedir(listing);
     const std::string clocks = clocksOf();
     const std::string machine = " " + thisProcess().machine;
     const long long now = bootNanoseconds();
     constexpr long long day = 86400LL * 1000000000LL;
-    while (const dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] == '.')
+    for (const std::string& name : names) {
+        const Kept kept = readKept(folder, name.c_str());
+        // Only the user's own regular files: whatever else is there stays.
+        if (!S_ISREG(kept.status.st_mode) || kept.status.st_uid != ::geteuid())
             continue;
-        const std::string file = folder + "/" + entry->d_name;
-        std::ifstream in(file);
-        std::string keptClocks, keptSignature;
-        long long keptAt = 0;
-        const bool whole = std::getline(in, keptClocks) && std::getline(in, keptSignature) &&
-                           bool(in >> keptAt);
         // Another machine's (a home several share) are that machine's to
         // forget; this machine's go with their boot or after a day; a week
         // unchanged ends any.
-        struct stat status {};
-        const bool week = ::stat(file.c_str(), &status) == 0 &&
-                          ::time(nullptr) - status.st_mtime > 7 * 86400;
-        const bool ours = whole && keptClocks.ends_with(machine);
-        if (week || (whole && !ours && keptClocks.find(' ') == std::string::npos) ||
-            (ours && (keptClocks != clocks || now - keptAt > day)) ||
-            (!whole && status.st_size == 0))
-            ::unlink(file.c_str());
+        const bool week = ::time(nullptr) - kept.status.st_mtime > 7 * 86400;
+        const bool ours = kept.whole && kept.clocks.ends_with(machine);
+        if (week || (kept.whole && !ours && kept.clocks.find(' ') == std::string::npos) ||
+            (ours && (kept.clocks != clocks || now - kept.at > day)) ||
+            (!kept.whole && kept.status.st_size == 0)) {
+            // Only while the name still leads to the file judged.
+            const int judged =
+                ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            struct stat now {};
+            if (judged >= 0 && ::fstat(judged, &now) == 0 && now.st_ino == kept.status.st_ino &&
+                now.st_dev == kept.status.st_dev)
+                removeMadeFileAt(folder, name, judged);
+            if (judged >= 0)
+                ::close(judged);
+        }
     }
-    ::closedir(listing);
+    ::close(folder);
 }
 
 } // namespace tzwin32

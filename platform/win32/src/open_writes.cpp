@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
+#include <algorithm>
+#include <sstream>
 #include <map>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/user_only.h"
 
 namespace tzwin32::open_writes {
@@ -70,7 +72,7 @@ class List {
         if (pid_ != ::getpid()) {
             // A forked child's names are its own.
             pid_ = ::getpid();
-            descriptor_ = -1;
+            descriptor_ = folder_ = -1;
             out_ = 0;
             file_.clear();
         }
@@ -86,38 +88,47 @@ class List {
         if (::write(descriptor_, line.data(), line.size()) != ssize_t(line.size()))
             return;
         out_ += sign == '+' ? 1 : -1;
-        if (out_ <= 0) {
-            ::unlink(file_.c_str());
-            ::close(descriptor_);
-            descriptor_ = -1;
-            out_ = 0;
-        }
+        if (out_ <= 0)
+            drop();
     }
 
   private:
+    // Removes the list, through the handle of the folder it was made in and
+    // only where its name still leads to it.
+    void drop() {
+        removeMadeFileAt(folder_, file_, descriptor_);
+        ::close(descriptor_);
+        ::close(folder_);
+        descriptor_ = folder_ = -1;
+        out_ = 0;
+    }
+
     bool open() {
-        const std::string folder = UserCacheFolder("writes");
-        if (folder.empty())
+        folder_ = OpenUserCacheFolder("writes");
+        if (folder_ < 0)
             return false;
         const ProcessMark self = thisProcess();
         unsigned char token[4] = {};
-        if (::getrandom(token, sizeof token, 0) != ssize_t(sizeof token))
+        if (::getrandom(token, sizeof token, 0) != ssize_t(sizeof token)) {
+            ::close(folder_);
+            folder_ = -1;
             return false;
+        }
         char name[96];
         std::snprintf(name, sizeof name, "%lld.%llu.%02x%02x%02x%02x", self.process, self.start,
                       token[0], token[1], token[2], token[3]);
-        file_ = folder + "/" + name;
+        file_ = name;
         const std::string head = std::string(listMark) + "\nmachine " + self.machine + "\nhost " +
                                  self.host + "\nboot " + self.boot + "\npidns " + self.space +
                                  "\nprocess " + std::to_string(self.process) + " " +
                                  std::to_string(self.start) + "\n";
         // Written whole before it has its name, where the disk makes files
         // without one: a kill meanwhile leaves no list without its head.
-        descriptor_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        descriptor_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (descriptor_ >= 0) {
-            const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+            const std::string unnamed = "/proc/self/fd/" + std::to_string(descriptor_);
             if (::write(descriptor_, head.data(), head.size()) == ssize_t(head.size()) &&
-                ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file_.c_str(), AT_SYMLINK_FOLLOW) ==
+                ::linkat(AT_FDCWD, unnamed.c_str(), folder_, file_.c_str(), AT_SYMLINK_FOLLOW) ==
                     0) {
                 // Appended to from here on.
                 (void)::fcntl(descriptor_, F_SETFL, O_APPEND);
@@ -125,21 +136,23 @@ class List {
             }
             ::close(descriptor_);
         }
-        descriptor_ = ::open(file_.c_str(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (descriptor_ < 0)
-            return false;
-        if (::write(descriptor_, head.data(), head.size()) != ssize_t(head.size())) {
-            ::unlink(file_.c_str());
-            ::close(descriptor_);
-            descriptor_ = -1;
-            return false;
+        descriptor_ = makeFileAt(folder_, file_, O_WRONLY | O_APPEND, 0600);
+        if (descriptor_ >= 0 &&
+            ::write(descriptor_, head.data(), head.size()) == ssize_t(head.size()))
+            return true;
+        if (descriptor_ >= 0) {
+            drop();
+        } else {
+            ::close(folder_);
         }
-        return true;
+        descriptor_ = folder_ = -1;
+        return false;
     }
 
     pid_t pid_ = 0;
     int descriptor_ = -1;
+    // The user's cache folder of lists, held while the list is there.
+    int folder_ = -1;
     int out_ = 0;
     std::string file_;
 };
@@ -162,17 +175,39 @@ void gone(int folder, const std::string& name) {
 
 namespace {
 
-// One list as read: its writer, and what it names that is still out, with
-// the token of each.
+// One list as read: its name in the folder of lists, the file it was
+// read from, its writer, and what it names that is still out, with the
+// token of each.
 struct Left {
+    std::string file;
+    struct stat status {};
     bool whole = false;
     ProcessMark writer;
     std::map<std::pair<std::string, std::string>, std::pair<int, std::string>> out;
 };
 
-Left readList(const std::string& path) {
+// The largest list read: a copy lists a few names per write it has going.
+constexpr off_t longestList = 4 << 20;
+
+// Reads the list `file` of the folder open as `folder`: only a regular file
+// of the user's own (a pipe, or anything else put there, is never opened so
+// that it can block, nor read).
+Left readList(int folder, const std::string& file) {
     Left left;
-    std::ifstream in(path);
+    left.file = file;
+    const int descriptor =
+        ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return left;
+    std::string bytes;
+    if (::fstat(descriptor, &left.status) == 0 && S_ISREG(left.status.st_mode) &&
+        left.status.st_uid == ::geteuid() && left.status.st_size <= longestList) {
+        bytes.resize(size_t(left.status.st_size));
+        const ssize_t size = ::pread(descriptor, bytes.data(), bytes.size(), 0);
+        bytes.resize(size_t(std::max<ssize_t>(size, 0)));
+    }
+    ::close(descriptor);
+    std::istringstream in(bytes);
     std::string line;
     if (!std::getline(in, line) || line != listMark)
         return left;
@@ -210,31 +245,58 @@ Left readList(const std::string& path) {
     return left;
 }
 
-// Removes what the list at `path` names; the list goes where all went.
-int clearList(const std::string& path, const Left& left, const Remover& remove) {
+// Removes the list as it was read, where its name still leads to it.
+void dropList(int folder, const Left& left) {
+    const int read =
+        ::openat(folder, left.file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat now {};
+    if (read >= 0 && ::fstat(read, &now) == 0 && now.st_ino == left.status.st_ino &&
+        now.st_dev == left.status.st_dev)
+        removeMadeFileAt(folder, left.file, read);
+    if (read >= 0)
+        ::close(read);
+}
+
+// The order names are removed in: every temporary before the holds (a
+// temporary is known as the write's by the hold that still stands beside
+// it), and among them the last first, so that a write made in a hidden
+// folder (a translator's own) goes before that folder, whose path begins
+// its folder's.
+using Named = std::pair<std::string, std::string>;
+std::vector<Named> removalOrder(const std::vector<Named>& names) {
+    std::vector<Named> order(names.rbegin(), names.rend());
+    std::stable_partition(order.begin(), order.end(),
+                          [](const Named& each) { return !each.second.starts_with('/'); });
+    return order;
+}
+
+// Removes what `left` names; the list goes where all went.
+int clearList(int folder, const Left& left, const Remover& remove) {
+    std::vector<Named> names;
+    for (const auto& [entry, count] : left.out)
+        if (count.first > 0)
+            names.push_back(entry);
     int removed = 0;
     bool failed = false;
-    // The last first: a write made in a hidden folder (a translator's own)
-    // goes before that folder, whose path begins its folder's.
-    for (auto each = left.out.rbegin(); each != left.out.rend(); ++each) {
-        const auto& [entry, count] = *each;
-        if (count.first <= 0)
-            continue;
-        const int outcome = remove(entry.first, entry.second, count.second);
+    for (const Named& entry : removalOrder(names)) {
+        const int outcome = remove(entry.first, entry.second, left.out.at(entry).second);
         removed += outcome > 0 ? 1 : 0;
         failed = failed || outcome < 0;
     }
     if (!failed)
-        ::unlink(path.c_str());
+        dropList(folder, left);
     return removed;
 }
 
-std::vector<std::string> listFiles(std::string& folder) {
-    folder = UserCacheFolder("writes");
+std::vector<std::string> listFiles(int folder) {
     std::vector<std::string> files;
-    DIR* listing = folder.empty() ? nullptr : ::opendir(folder.c_str());
-    if (!listing)
+    const int listed = ::dup(folder);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
         return files;
+    }
     while (const dirent* entry = ::readdir(listing))
         if (entry->d_name[0] != '.')
             files.emplace_back(entry->d_name);
@@ -252,72 +314,87 @@ bool namesToken(const Left& left, const std::string& token) {
 } // namespace
 
 int clearLeft(const Remover& remove) {
-    std::string folder;
+    const int folder = OpenUserCacheFolder("writes");
+    if (folder < 0)
+        return 0;
     // Every ended copy's list first: the names of all of them are removed
-    // together, the last first, so a write one copy of the code made in
-    // another's hidden folder (a translator's own) goes before that folder.
-    std::vector<std::pair<std::string, Left>> ended;
+    // together, so a write one copy of the code made in another's hidden
+    // folder (a translator's own) goes before that folder.
+    std::vector<Left> ended;
     for (const std::string& file : listFiles(folder)) {
-        const std::string path = folder + "/" + file;
-        Left left = readList(path);
+        Left left = readList(folder, file);
         if (!left.whole) {
             // A list without its head was made where the disk makes no file
             // without a name, and its copy killed at once: it names nothing.
-            struct stat status {};
-            if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-                status.st_size < off_t(std::string(listMark).size() + 200) &&
-                ::time(nullptr) - status.st_mtime > 3600)
-                ::unlink(path.c_str());
+            if (S_ISREG(left.status.st_mode) && left.status.st_uid == ::geteuid() &&
+                left.status.st_size < off_t(std::string(listMark).size() + 200) &&
+                ::time(nullptr) - left.status.st_mtime > 3600)
+                dropList(folder, left);
             continue;
         }
         // A live copy's list, or another machine's (a home several share),
         // is its own business.
         if (processLiveness(left.writer) == Liveness::Ended)
-            ended.emplace_back(path, std::move(left));
+            ended.push_back(std::move(left));
     }
-    std::map<std::pair<std::string, std::string>, std::pair<std::string, size_t>> names;
+    std::map<Named, std::pair<std::string, size_t>> names;
     for (size_t list = 0; list < ended.size(); ++list)
-        for (const auto& [entry, count] : ended[list].second.out)
+        for (const auto& [entry, count] : ended[list].out)
             if (count.first > 0)
                 names[entry] = {count.second, list};
+    std::vector<Named> all;
+    for (const auto& [entry, from] : names)
+        all.push_back(entry);
     int removed = 0;
     std::vector<bool> failed(ended.size(), false);
-    for (auto each = names.rbegin(); each != names.rend(); ++each) {
-        const int outcome = remove(each->first.first, each->first.second, each->second.first);
+    for (const Named& entry : removalOrder(all)) {
+        const auto& [token, list] = names.at(entry);
+        const int outcome = remove(entry.first, entry.second, token);
         removed += outcome > 0 ? 1 : 0;
         if (outcome < 0)
-            failed[each->second.second] = true;
+            failed[list] = true;
     }
     for (size_t list = 0; list < ended.size(); ++list)
         if (!failed[list])
-            ::unlink(ended[list].first.c_str());
+            dropList(folder, ended[list]);
+    ::close(folder);
     return removed;
 }
 
 bool clearLeftOf(const std::string& token, const Remover& remove) {
     if (token.empty())
         return false;
-    std::string folder;
+    const int folder = OpenUserCacheFolder("writes");
+    if (folder < 0)
+        return false;
+    bool found = false;
     for (const std::string& file : listFiles(folder)) {
-        const std::string path = folder + "/" + file;
-        const Left left = readList(path);
+        const Left left = readList(folder, file);
         if (left.whole && namesToken(left, token) &&
             processLiveness(left.writer) != Liveness::Running) {
-            clearList(path, left, remove);
-            return true;
+            clearList(folder, left, remove);
+            found = true;
+            break;
         }
     }
-    return false;
+    ::close(folder);
+    return found;
 }
 
 bool recorded(const std::string& token) {
     if (token.empty())
         return false;
-    std::string folder;
+    const int folder = OpenUserCacheFolder("writes");
+    if (folder < 0)
+        return false;
+    bool found = false;
     for (const std::string& file : listFiles(folder))
-        if (namesToken(readList(folder + "/" + file), token))
-            return true;
-    return false;
+        if (namesToken(readList(folder, file), token)) {
+            found = true;
+            break;
+        }
+    ::close(folder);
+    return found;
 }
 
 } // namespace tzwin32::open_writes

@@ -14,12 +14,16 @@
 #include <pwd.h>
 #include <sstream>
 #include <stdlib.h>
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
+#include "tzwin32/entries.h"
 #include "tzwin32/file_attributes.h"
 #include "tzwin32/file_kind.h"
 #include "tzwin32/held_folder.h"
@@ -133,36 +137,215 @@ std::string temporaryStem(const std::string& name) {
     return "." + name.substr(0, cut) + "~" + hash;
 }
 
-int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
+namespace {
+
+// The moves of entries in one folder, watched (inotify) from before a
+// hidden folder is made there until it is held: where another account that
+// may rename entries there put the folder made, and which entry he put at
+// its name instead. Watched only where the system lets it be; a folder on a
+// share changed from another machine shows no moves, and nothing is found.
+class MoveWatch {
+  public:
+    explicit MoveWatch(int folder) {
+        watch_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        const std::string place = "/proc/self/fd/" + std::to_string(folder);
+        if (watch_ >= 0 &&
+            ::inotify_add_watch(watch_, place.c_str(), IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR) < 0) {
+            ::close(watch_);
+            watch_ = -1;
+        }
+    }
+    ~MoveWatch() {
+        if (watch_ >= 0)
+            ::close(watch_);
+    }
+    MoveWatch(const MoveWatch&) = delete;
+    MoveWatch& operator=(const MoveWatch&) = delete;
+
+    // The name the entry that was at `name` has now, following every move
+    // seen so far; "" where it left the folder or no move of it was seen.
+    std::string follow(std::string name) {
+        read();
+        bool moved = false;
+        for (size_t each = 0; each < moves_.size(); ++each) {
+            if (moves_[each].first != name)
+                continue;
+            name = moves_[each].second;
+            moved = true;
+            // An exchange of two entries shows as two moves, the second the
+            // first's reverse: that one is the other entry's.
+            if (each + 1 < moves_.size() && moves_[each + 1].first == moves_[each].second &&
+                moves_[each + 1].second == moves_[each].first)
+                ++each;
+        }
+        return moved ? name : std::string();
+    }
+    // Forgets the moves seen so far: those the caller made itself among them.
+    void forget() {
+        read();
+        moves_.clear();
+    }
+
+  private:
+    void read() {
+        if (watch_ < 0)
+            return;
+        alignas(struct inotify_event) char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(watch_, buffer, sizeof buffer);
+            if (got <= 0)
+                return;
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                at += ssize_t(sizeof *event) + ssize_t(event->len);
+                const std::string name = event->len ? event->name : "";
+                if (event->mask & IN_MOVED_FROM) {
+                    from_.emplace_back(event->cookie, name);
+                } else if (event->mask & IN_MOVED_TO) {
+                    const auto source =
+                        std::find_if(from_.begin(), from_.end(),
+                                     [&](const auto& each) { return each.first == event->cookie; });
+                    if (source != from_.end()) {
+                        moves_.emplace_back(source->second, name);
+                        from_.erase(source);
+                    }
+                } else if (event->mask & IN_Q_OVERFLOW) {
+                    // Moves were lost: none seen is to be trusted.
+                    moves_.clear();
+                    from_.clear();
+                }
+            }
+            // A move out of the folder leaves its name nowhere here.
+            for (const auto& gone : from_)
+                moves_.emplace_back(gone.second, std::string());
+            from_.clear();
+        }
+    }
+    int watch_ = -1;
+    std::vector<std::pair<uint32_t, std::string>> from_;
+    std::vector<std::pair<std::string, std::string>> moves_;
+};
+
+// Whether the folder open as `held` is one this user just made there: a
+// folder, empty, and the user's own, as far as the file system of `folder`
+// shows owners at all (`look` tells; where it shows every entry as someone
+// else's, a share that squashes owners, no owner tells whose it is).
+bool madeByUser(int held, hold_places::Look& look) {
+    struct stat status {};
+    if (::fstat(held, &status) != 0 || !S_ISDIR(status.st_mode) ||
+        hold_places::folderEntries(held) != 0)
+        return false;
+    return status.st_uid == ::geteuid() || !look.ownersKept();
+}
+
+// Opens the folder just made at `name` in `folder` and takes it where it is
+// the user's own and empty. Another account that may rename entries there
+// may have moved it and put his own at its name meanwhile: where the watch
+// saw where the user's went, it goes from there (empty), his goes back to
+// that name, where he had it, and the folder is made again at its name, a
+// few times at most. The folder's descriptor, or -1 with errno set; nothing
+// the user made is left where the watch saw it go.
+int takeMadeFolder(int folder, const std::string& name, MoveWatch& watch,
+                   hold_places::Look& look) {
+    for (int round = 0; round < 4; ++round) {
+        const int held = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        if (held >= 0 && madeByUser(held, look))
+            return held;
+        if (held >= 0)
+            ::close(held);
+        const std::string at = watch.follow(name);
+        if (at.empty() || at == name) {
+            errno = held >= 0 ? EEXIST : error;
+            return -1;
+        }
+        const int moved = ::openat(folder, at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool own = moved >= 0 && madeByUser(moved, look) && hold_places::stillNamed(folder, at, moved);
+        if (moved >= 0)
+            ::close(moved);
+        if (!own || removeEmptyFolderAt(folder, at) != 0) {
+            errno = EEXIST;
+            return -1;
+        }
+        // His, a folder at the user's name, back where he had it; then the
+        // user's own made again there.
+        if (held >= 0)
+            (void)renameAt(folder, name, folder, at, false);
+        watch.forget();
+        if (round == 3 || makeFolderAt(folder, name, 0700) != 0)
+            break;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes the folder held as `held` the user's alone: 0700 (its set-group-ID
+// bit kept, which gives new files the folder's group), no access list that
+// lets others in, and, where it is given, a default access list that gives
+// every file made in it no more than `mode`, which a file there is made
+// with so from the start (a writer that names its own file makes it with
+// the process's umask). A file system that keeps no modes or lists keeps
+// what it has.
+void keepToTheUser(int held, std::optional<mode_t> mode) {
+    struct stat status {};
+    if (::fstat(held, &status) != 0)
+        return;
+    (void)::fremovexattr(held, "system.posix_acl_access");
+    (void)::fremovexattr(held, "system.posix_acl_default");
+    // Only where it is needed: a change of mode by one who is no member of
+    // the folder's group takes the set-group-ID bit away.
+    if ((status.st_mode & 0777) != 0700)
+        (void)::fchmod(held, 0700 | (status.st_mode & S_ISGID));
+    if (!mode)
+        return;
+    // Set through the handle's own name in /proc: the library sets a
+    // default list only by a path.
+    if (acl_t limit = ::acl_from_mode(*mode & 0777)) {
+        const std::string through = "/proc/self/fd/" + std::to_string(held);
+        (void)::acl_set_file(through.c_str(), ACL_TYPE_DEFAULT, limit);
+        ::acl_free(limit);
+    }
+}
+
+} // namespace
+
+int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name, const std::string& file) {
+    // The mode files made in it are limited to: the replaced file's own.
+    std::optional<mode_t> limit;
+    struct stat old {};
+    if (!file.empty() && ::fstatat(folder, file.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode))
+        limit = temporaryMode(folder, old);
+    hold_places::Look look(folder, file.empty() ? std::string("folder") : file, nullptr);
     int error = EEXIST;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Listed in this copy's record, with the token it will hold, before
         // it is made: a write that ends at any moment leaves nothing the
         // record does not name.
-        const std::string token = hold_places::newToken();
+        const std::string token = hold.token().empty() ? hold_places::newToken() : hold.token();
         const std::string candidate = hold.planTemporary(token);
         if (candidate.empty())
             return -EBADF;
-        if (::mkdirat(folder, candidate.c_str(), 0700) != 0) {
-            error = errno;
+        // Watched from before it is made: where it went, if it is moved.
+        MoveWatch watch(folder);
+        if (const int refused = makeFolderAt(folder, candidate, 0700); refused != 0) {
+            error = refused;
             hold.unplan(candidate);
             if (error == EEXIST)
                 continue;
             return -error;
         }
-        // Held from its making on, and known as this write's by the token
-        // it puts in it, alone there: a folder put at its name meanwhile by
-        // someone who may rename entries here holds other things, or none
-        // of this write's, and is passed over as it is.
-        const int held =
-            ::openat(folder, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Taken only where the handle shows the user's own folder, empty:
+        // anything put at its name meanwhile by someone who may rename
+        // entries here is passed over as it is.
+        const int held = takeMadeFolder(folder, candidate, watch, look);
         error = held < 0 ? errno : EEXIST;
         int marked = -1;
         if (held >= 0) {
-            marked = ::openat(held, hold_places::folderTokenName,
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            keepToTheUser(held, limit);
+            marked = makeFileAt(held, hold_places::folderTokenName, O_WRONLY, 0600);
             if (marked < 0)
-                error = errno;
+                error = -marked;
         }
         if (marked >= 0) {
             const bool written =
@@ -176,11 +359,20 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
                     name = candidate;
                     return held;
                 }
-                removeHeldTemporary(folder, candidate, held);
+                removeHiddenFolder(folder, candidate, held);
             } else {
-                ::unlinkat(held, hold_places::folderTokenName, 0);
+                // In the user's own folder, which nobody else enters.
+                (void)removeFileAt(held, hold_places::folderTokenName);
             }
         }
+        // A folder of the user's own this try made and that holds nothing
+        // (its token could not be written: a full disk) goes, through its
+        // handle; anything else put at the name stays as it is.
+        struct stat made {};
+        if ((error == ENOSPC || error == EDQUOT) && held >= 0 && ::fstat(held, &made) == 0 &&
+            made.st_uid == ::geteuid() && (made.st_mode & 077) == 0 &&
+            hold_places::folderEntries(held) == 0)
+            removeHeldTemporary(folder, candidate, held);
         if (held >= 0)
             ::close(held);
         hold.unplan(candidate);
@@ -190,6 +382,61 @@ int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name) {
             return -error;
     }
     return -error;
+}
+
+namespace {
+
+// The name the entry open as `held` has in the folder `folder` now, where
+// another account moved it: the folder is looked through for it. "" where
+// it is not there.
+std::string foundAt(int folder, int held) {
+    struct stat wanted {};
+    if (::fstat(held, &wanted) != 0)
+        return {};
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return {};
+    }
+    std::string found;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat each {};
+        // The entry's number first where the file system gives it; a share
+        // may give none that is true, and every folder is looked at.
+        if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) ||
+            std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
+            ::fstatat(folder, entry->d_name, &each, AT_SYMLINK_NOFOLLOW) != 0 ||
+            each.st_ino != wanted.st_ino || each.st_dev != wanted.st_dev)
+            continue;
+        found = entry->d_name;
+        break;
+    }
+    ::closedir(listing);
+    return found;
+}
+
+} // namespace
+
+int removeHiddenFolder(int folder, const std::string& name, int held) {
+    // Moved within the folder by someone who may rename entries here (and
+    // his own put at its name, maybe): the user's goes from where it is,
+    // found by its handle, and a folder of his at its name goes back there.
+    if (!hold_places::stillNamed(folder, name, held)) {
+        struct stat status {};
+        const std::string at =
+            ::fstat(held, &status) == 0 && S_ISDIR(status.st_mode) ? foundAt(folder, held) : "";
+        if (!at.empty()) {
+            const int error = removeHeldTemporary(folder, at, held);
+            struct stat his {};
+            if (error == 0 && ::fstatat(folder, name.c_str(), &his, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISDIR(his.st_mode))
+                (void)renameAt(folder, name, folder, at, false);
+            return error;
+        }
+    }
+    return removeHeldTemporary(folder, name, held);
 }
 
 int removeAbandonedTemporaries(const fs::path& target) {
@@ -369,8 +616,9 @@ int placeFinished(const fs::path& written, const HeldFolder& place, bool own) {
     if (::fstatat(from.folder(), from.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
         !sameEntry(now, finished))
         return ESTALE;
-    if (::renameat(from.folder(), from.name().c_str(), place.folder(), place.name().c_str()) != 0)
-        return errno;
+    if (const int refused = hold_places::whileBusy(
+            [&] { return renameAt(from.folder(), from.name(), place.folder(), place.name(), true); }))
+        return refused;
     // The rename is done; a folder that cannot be flushed changes nothing of it.
     syncHeldFolder(place.folder());
     return 0;
@@ -490,6 +738,12 @@ std::string refusedAccess(const fs::path& target, int refusal) {
 
 } // namespace
 
+std::string openFileRefused(const fs::path& target) {
+    return "the file system of '" + folderOf(target).string() +
+           "' refused to replace it while it is open (device or resource busy), as an SMB share "
+           "does while any program has the file open; close it wherever it is open and try again";
+}
+
 std::string describeWriteFailure(int error, const fs::path& target) {
     const std::string folder = folderOf(target).string();
     switch (error) {
@@ -517,7 +771,7 @@ std::string describeWriteFailure(int error, const fs::path& target) {
     case EBUSY:
         if (std::string inUse = beingWritten(target); !inUse.empty())
             return inUse;
-        break;
+        return openFileRefused(target);
     case EROFS:
         return "the disk of '" + folder + "' is read-only";
     case EISDIR:
@@ -662,7 +916,7 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bo
             temporaryName_ = candidate;
         }
     } else {
-        const int hidden = makeTemporaryFolder(folder, *hold_, temporaryName_);
+        const int hidden = makeTemporaryFolder(folder, *hold_, temporaryName_, name);
         if (hidden < 0) {
             fail(-hidden);
             hold_.reset();
@@ -681,8 +935,9 @@ ReplacingFile::ReplacingFile(HeldFolder place, const ReplacingFile* succeeds, bo
                                                : folderOf(target_) / temporaryName_;
     };
     if (ownFolder) {
-        // The old file's group and mode are given to the finished file as it
-        // is put in place.
+        // Whatever the writer makes in the folder has no more than the old
+        // file's mode from the start; its group, and the mode itself where
+        // the writer's umask gave less, come as it is put in place.
         nameTemporary();
         if (!takenOver.empty())
             notice_ = takenOver;
@@ -764,12 +1019,17 @@ bool ReplacingFile::commit() {
         // in the hidden folder, but this is checked, not assumed.
         struct stat now {};
         const std::string from = madeAs();
+        // No handle open on it as it is renamed: a share that refuses to
+        // rename an open file (SMB through libsmbclient) removes the old
+        // file first and then keeps the new one where it is.
+        letGoOfTemporary();
         if (::fstatat(madeIn(), from.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
             failRename(errno);
         else if (now.st_ino != writtenInode_ || now.st_dev != writtenDevice_)
             fail(ESTALE);
-        else if (::renameat(madeIn(), from.c_str(), place_.folder(), place_.name().c_str()) != 0)
-            failRename(errno);
+        else if (const int refused = hold_places::whileBusy(
+                     [&] { return renameAt(madeIn(), from, place_.folder(), place_.name(), true); }))
+            failRename(refused);
         else
             // The rename is done; a folder that cannot be flushed changes nothing of it.
             syncHeldFolder(place_.folder());
@@ -805,6 +1065,12 @@ void ReplacingFile::failRename(int error) {
                   "' was removed while it was written";
         return;
     }
+    // This write's own hold is no other write: the file system refused.
+    if (error == EBUSY && ok()) {
+        error_ = EBUSY;
+        reason_ = openFileRefused(target_);
+        return;
+    }
     fail(error);
 }
 
@@ -823,11 +1089,17 @@ int ReplacingFile::putFinishedInPlace(const fs::path& written) {
                                     false);
             if (failure != 0)
                 break;
+            placedBeside_.push_back(companion);
         }
     if (failure == 0)
         failure = placeFinished(written, place_, hold_ && hold_->held());
     discard();
     return failure;
+}
+
+void ReplacingFile::letGoOfTemporary() {
+    if (hold_ && temporaryFolder_ < 0 && !temporaryName_.empty())
+        hold_->letGo(temporaryName_);
 }
 
 int ReplacingFile::madeIn() const {
@@ -841,7 +1113,7 @@ std::string ReplacingFile::madeAs() const {
 std::string ReplacingFile::removeTemporaryFolder() {
     std::string words;
     if (temporaryFolder_ >= 0) {
-        if (const int error = removeHeldTemporary(place_.folder(), temporaryName_, temporaryFolder_);
+        if (const int error = removeHiddenFolder(place_.folder(), temporaryName_, temporaryFolder_);
             error != 0)
             words = "its hidden folder '" + temporaryName_ + "' beside it could not be removed (" +
                     errorText(error) + "); the next start of the program removes it";
@@ -861,10 +1133,11 @@ void ReplacingFile::discard() {
     // hidden folder, where its name still names it.
     struct stat now {};
     const std::string written = madeAs();
+    letGoOfTemporary();
     if (!written.empty() && writtenInode_ != 0 &&
         ::fstatat(madeIn(), written.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
         now.st_ino == writtenInode_ && now.st_dev == writtenDevice_)
-        ::unlinkat(madeIn(), written.c_str(), 0);
+        (void)hold_places::whileBusy([&] { return removeFileAt(madeIn(), written); });
     writtenInode_ = 0;
     removeTemporaryFolder();
     hold_.reset();

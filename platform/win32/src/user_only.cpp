@@ -1,5 +1,6 @@
 #include "tzwin32/user_only.h"
 
+#include "tzwin32/entries.h"
 #include "tzwin32/file_attributes.h"
 
 #include <algorithm>
@@ -8,9 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -135,25 +138,10 @@ Others otherAccess(const std::string& path, const struct stat& info, uid_t owner
     return {};
 }
 
-// Makes the folder with mode 0700 when it is missing. One that is there is
-// left as it is, and any failure too: the check then says what is wrong.
-void makeFolder(const std::string& folder) {
-    ::mkdir(folder.c_str(), 0700);
-}
-
-// "tazmero" in the user's cache folder, made when missing; "" without a home.
-std::string cacheBase() {
-    std::string cache;
-    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
-        cache = cacheHome;
-    else if (std::string home = homeFolder(); !home.empty())
-        cache = home + "/.cache";
-    if (cache.empty())
-        return "";
-    makeFolder(cache);
-    makeFolder(cache + "/tazmero");
-    return cache + "/tazmero";
-}
+// "tazmero" in the user's cache folder, each made (0700) when missing and
+// opened part by part; "" without a home, or where a link another account
+// made, or a folder on the way others may rename in, leads there.
+std::string cacheBase();
 
 std::string fitsSockets(const std::string& folder) {
     if (folder.size() + 1 + kLongestName > kLongestSocketPath)
@@ -260,11 +248,28 @@ bool PrivateTemporaryFolder(const std::string& temporary, std::string& folder, s
         folder = found.front();
         return true;
     }
-    // A name nobody can take before us: mkdtemp makes it, mode 0700.
-    std::string pattern = base + "/tazmero-" + std::to_string(::geteuid()) + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    // A name nobody can know beforehand, mode 0700, made in the folder held.
+    const int held = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int made = held < 0 ? errno : EEXIST;
+    std::string pattern;
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; held >= 0 && made == EEXIST && attempt < 100; ++attempt) {
+        unsigned char random[6] = {};
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) {
+            made = errno;
+            break;
+        }
+        std::string name = "tazmero-" + std::to_string(::geteuid()) + "-";
+        for (const unsigned char each : random)
+            name += letters[each % (sizeof letters - 1)];
+        made = makeFolderAt(held, name, 0700);
+        pattern = (base == "/" ? "/" : base + "/") + name;
+    }
+    if (held >= 0)
+        ::close(held);
+    if (made != 0) {
         error = "no folder of the user's own can be made in " + inQuotes(base) + ": " +
-                std::strerror(errno);
+                std::strerror(made);
         return false;
     }
     if (error = PrivateFolderProblem(pattern); !error.empty())
@@ -296,12 +301,15 @@ void pushParts(std::vector<std::string>& pending, const std::string& path) {
 
 // Why someone other than `owner` or root could replace the entry `name`
 // (whose status is `entry`) of `folder` (whose status is `info`).
+// `reach` is a path that reaches the folder itself (its handle's), where
+// `folder` is only its name in words.
 std::string replaceableIn(const std::string& folder, const struct stat& info,
-                          const std::string& name, const struct stat& entry, uid_t owner) {
+                          const std::string& name, const struct stat& entry, uid_t owner,
+                          const std::string& reach = {}) {
     if (info.st_uid != owner && info.st_uid != 0)
         return "the folder " + inQuotes(folder) + " belongs to another user (user id " +
                std::to_string(info.st_uid) + ")";
-    const Others writers = otherAccess(folder, info, owner);
+    const Others writers = otherAccess(reach.empty() ? folder : reach, info, owner);
     if (writers.who.empty())
         return "";
     if (!(info.st_mode & S_ISVTX))
@@ -312,6 +320,181 @@ std::string replaceableIn(const std::string& folder, const struct stat& info,
                writers.who + " can write in, and belongs to another user (user id " +
                std::to_string(entry.st_uid) + ")";
     return "";
+}
+
+std::string through(int descriptor) {
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+// One part of a folder's path as it is opened: made (mode 0700) where it is
+// missing, and where `ownOnly`, no link and no folder but the user's alone.
+struct Part {
+    std::string name;
+    bool make = false;
+    bool ownOnly = false;
+};
+
+// Opens the folder `parts` lead to from the root, part by part, each folder
+// held while the next is looked at, so that what is judged is what is
+// entered, whatever is renamed meanwhile. Every folder on the way belongs
+// to `owner` or root; one that others may write in is passed only where it
+// is sticky and the entry taken in it is `owner`'s or root's; a link is
+// followed only where it is `owner`'s or root's and it was read between two
+// looks that found the same link (a link is never changed, only exchanged).
+// The folder's descriptor, or -1 with the reason in `problem`.
+int openJudged(const std::string& path, const std::vector<Part>& made, uid_t owner,
+               std::string& problem) {
+    if (path.empty() || path.front() != '/') {
+        problem = inQuotes(path) + " is not a full path";
+        return -1;
+    }
+    // The folders entered, the root first: ".." goes back to the one before.
+    struct Held {
+        int descriptor;
+        struct stat info;
+        std::string where;
+    };
+    std::vector<Held> way;
+    const auto closeAll = [&] {
+        for (const Held& held : way)
+            ::close(held.descriptor);
+        way.clear();
+    };
+    const auto enterRoot = [&] {
+        closeAll();
+        Held root{::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), {}, "/"};
+        if (root.descriptor < 0 || ::fstat(root.descriptor, &root.info) != 0) {
+            if (root.descriptor >= 0)
+                ::close(root.descriptor);
+            problem = std::string("the root folder cannot be used: ") + std::strerror(errno);
+            return false;
+        }
+        way.push_back(root);
+        return true;
+    };
+    if (!enterRoot())
+        return -1;
+    // One step into the entry `name` of the folder held last: 1 entered, 0
+    // a link whose target is now pending, -1 refused.
+    std::vector<std::string> pending;
+    int links = 0;
+    const auto step = [&](const std::string& name, const Part* part) -> int {
+        if (name == ".")
+            return 1;
+        if (name == "..") {
+            if (part) {
+                problem = inQuotes(path) + " names a folder of the program's as '..'";
+                return -1;
+            }
+            if (way.size() > 1) {
+                ::close(way.back().descriptor);
+                way.pop_back();
+            }
+            return 1;
+        }
+        const Held& here = way.back();
+        const std::string full = joined(here.where, name);
+        int next = ::openat(here.descriptor, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && part && part->make) {
+            makeFolderAt(here.descriptor, name, 0700);
+            next = ::openat(here.descriptor, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        struct stat entry {};
+        if (next >= 0 ? ::fstat(next, &entry) != 0
+                      : ::fstatat(here.descriptor, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            problem = inQuotes(full) + " cannot be used: " + std::strerror(errno);
+            if (next >= 0)
+                ::close(next);
+            return -1;
+        }
+        if (std::string refused =
+                replaceableIn(here.where, here.info, name, entry, owner, through(here.descriptor));
+            !refused.empty()) {
+            problem = refused;
+            if (next >= 0)
+                ::close(next);
+            return -1;
+        }
+        if (next >= 0) {
+            if (!ownedByUserOrRoot(entry, owner)) {
+                problem = "the folder " + inQuotes(full) + " belongs to another user (user id " +
+                          std::to_string(entry.st_uid) + ")";
+                ::close(next);
+                return -1;
+            }
+            way.push_back({next, entry, full});
+            return 1;
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            problem = inQuotes(full) + " is not a folder";
+            return -1;
+        }
+        if (part && part->ownOnly) {
+            problem = inQuotes(full) + " is a link, not a folder";
+            return -1;
+        }
+        if (!ownedByUserOrRoot(entry, owner)) {
+            problem = "the link " + inQuotes(full) + " belongs to another user (user id " +
+                      std::to_string(entry.st_uid) + ")";
+            return -1;
+        }
+        if (++links > 40) {
+            problem = inQuotes(path) + " leads through too many links";
+            return -1;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t size = ::readlinkat(here.descriptor, name.c_str(), target.data(), target.size());
+        struct stat again {};
+        if (size <= 0 || ::fstatat(here.descriptor, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
+            again.st_ino != entry.st_ino || again.st_dev != entry.st_dev ||
+            again.st_uid != entry.st_uid) {
+            problem = inQuotes(full) + " changed while it was followed";
+            return -1;
+        }
+        target.resize(std::size_t(size));
+        if (target.front() == '/' && !enterRoot())
+            return -1;
+        pushParts(pending, target);
+        return 0;
+    };
+    pushParts(pending, path);
+    const auto walk = [&](const Part* part) {
+        while (!pending.empty()) {
+            const std::string name = pending.back();
+            pending.pop_back();
+            if (step(name, pending.empty() ? part : nullptr) < 0)
+                return false;
+        }
+        return true;
+    };
+    bool entered = walk(nullptr);
+    for (std::size_t each = 0; entered && each < made.size(); ++each) {
+        pending.push_back(made[each].name);
+        entered = walk(&made[each]);
+        if (entered && made[each].ownOnly) {
+            // Nobody else may reach it at all: what it keeps is the user's alone.
+            const Held& own = way.back();
+            const Others others = otherAccess(through(own.descriptor), own.info, owner, true);
+            if (own.info.st_uid != owner) {
+                problem = "the folder " + inQuotes(own.where) + " belongs to another user (user id " +
+                          std::to_string(own.info.st_uid) + ")";
+                entered = false;
+            } else if (!others.who.empty()) {
+                problem = others.who + " can reach the folder " + inQuotes(own.where) + " (" +
+                          others.how + ")";
+                entered = false;
+            }
+        }
+    }
+    int folder = -1;
+    if (entered) {
+        folder = ::openat(way.back().descriptor, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            problem = "the folder " + inQuotes(way.back().where) + " cannot be opened: " +
+                      std::strerror(errno);
+    }
+    closeAll();
+    return folder;
 }
 
 } // namespace
@@ -410,7 +593,8 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
         if (take(cache))
             return true;
     } else {
-        reasons.push_back("the user has no home folder");
+        reasons.push_back("the user has no cache folder that a link or a folder of another "
+                          "account does not lead to");
     }
 
     std::error_code ignored;
@@ -432,29 +616,89 @@ bool UserPrivateFolder(std::string& folder, std::string& error) {
     return false;
 }
 
+namespace {
+
+// The path a descriptor of this process holds, "" where /proc does not say.
+std::string heldPath(int folder) {
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink(through(folder).c_str(), path, sizeof path);
+    return size > 0 && size < ssize_t(sizeof path) && path[0] == '/' ? std::string(path, size_t(size))
+                                                                     : std::string();
+}
+
+// "tazmero" in $XDG_CACHE_HOME (or ~/.cache), with `more` in it, opened as
+// openJudged() does: the cache folder itself is made where it is missing,
+// as the folders of the program's own in it. -1 where there is none.
+int openCacheBase(std::vector<Part> more, std::string& problem) {
+    std::string cache;
+    if (const char* cacheHome = std::getenv("XDG_CACHE_HOME"); cacheHome && *cacheHome == '/')
+        cache = cacheHome;
+    else if (std::string home = homeFolder(); !home.empty())
+        cache = home + "/.cache";
+    if (cache.empty()) {
+        problem = "the user has no home folder";
+        return -1;
+    }
+    cache = withoutTrailingSlash(cache);
+    const std::size_t slash = cache.rfind('/');
+    const std::string last = cache.substr(slash + 1);
+    std::string base = cache;
+    std::vector<Part> parts;
+    if (!last.empty() && last != "." && last != "..") {
+        base = slash == 0 ? "/" : cache.substr(0, slash);
+        parts.push_back({last, true, false});
+    }
+    parts.push_back({"tazmero", true, !more.empty()});
+    parts.insert(parts.end(), more.begin(), more.end());
+    return openJudged(base, parts, ::geteuid(), problem);
+}
+
+std::string cacheBase() {
+    std::string problem;
+    const int folder = openCacheBase({}, problem);
+    if (folder < 0)
+        return "";
+    std::string path = heldPath(folder);
+    ::close(folder);
+    return path;
+}
+
+} // namespace
+
+int OpenUserCacheFolder(const std::string& part) {
+    std::string problem;
+    std::vector<Part> more;
+    if (!part.empty())
+        more.push_back({part, true, true});
+    if (const int folder = openCacheBase(more, problem); folder >= 0) {
+        // Nobody else may reach the folder the program keeps its records in.
+        struct stat info {};
+        if (!part.empty() || (::fstat(folder, &info) == 0 && info.st_uid == ::geteuid() &&
+                              otherAccess(through(folder), info, ::geteuid(), true).who.empty()))
+            return folder;
+        ::close(folder);
+    }
+    // A cache folder that is no folder of the user's alone, or that another
+    // account could reach on its way, gives way to one in the user's own
+    // temporary folder.
+    std::error_code ignored;
+    std::string temporary = withoutTrailingSlash(std::filesystem::temp_directory_path(ignored).string());
+    std::string own;
+    if (!PrivateTemporaryFolder(temporary.empty() ? "/tmp" : temporary, own, problem))
+        return -1;
+    std::vector<Part> parts = {{"cache", true, true}};
+    if (!part.empty())
+        parts.push_back({part, true, true});
+    return openJudged(own, parts, ::geteuid(), problem);
+}
+
 std::string UserCacheFolder(const std::string& part) {
-    // Judged before anything is made in it: a link another account put at
-    // its name leads nowhere. A cache folder that is no folder of the
-    // user's alone gives way to one in the user's own temporary folder.
-    std::string folder = cacheBase();
-    if (folder.empty() || !PrivateFolderProblem(folder).empty()) {
-        std::error_code ignored;
-        std::string temporary = std::filesystem::temp_directory_path(ignored).string();
-        while (temporary.size() > 1 && temporary.back() == '/')
-            temporary.pop_back();
-        std::string own, problem;
-        if (!PrivateTemporaryFolder(temporary.empty() ? "/tmp" : temporary, own, problem))
-            return "";
-        folder = own + "/cache";
-        makeFolder(folder);
-        if (!PrivateFolderProblem(folder).empty())
-            return "";
-    }
-    if (!part.empty()) {
-        folder += "/" + part;
-        makeFolder(folder);
-    }
-    return PrivateFolderProblem(folder).empty() ? folder : std::string();
+    const int folder = OpenUserCacheFolder(part);
+    if (folder < 0)
+        return "";
+    std::string path = heldPath(folder);
+    ::close(folder);
+    return path;
 }
 
 bool PrivatePath(const std::string& name, std::string& path, std::string& error) {
@@ -510,8 +754,14 @@ int ListenPrivate(const std::string& path, std::string& error) {
     // Only the user can have put anything in the folder: a socket left by an
     // earlier run goes. Anything else at that name is the user's own and
     // stays; binding then fails and says so.
-    if (struct stat info{}; ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
-        ::unlink(path.c_str());
+    if (const int held = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        held >= 0) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (struct stat info{}; ::fstatat(held, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                S_ISSOCK(info.st_mode))
+            removeFileAt(held, name);
+        ::close(held);
+    }
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.c_str(), 0600) != 0 || ::listen(listener, 4) != 0) {
         error = "cannot listen at " + inQuotes(path) + ": " + std::strerror(errno);

@@ -17,6 +17,7 @@
 
 #include "hold_places.h"
 #include "open_writes.h"
+#include "tzwin32/entries.h"
 #include "tzwin32/replacing_file.h"
 
 namespace tzwin32 {
@@ -137,12 +138,15 @@ int placeDraft(int folder, Draft& draft, const std::string& file, const std::str
         ::close(made);
         return error;
     }
-    if (stillNamed(folder, draft.name, draft.descriptor))
-        ::unlinkat(folder, draft.name.c_str(), 0);
-    open_writes::gone(folder, draft.name);
-    draft.name.clear();
+    // The draft closed before it is removed: a share refuses to remove an
+    // open file (SMB through libsmbclient). One that stays stays listed.
+    const bool named = stillNamed(folder, draft.name, draft.descriptor);
     ::close(draft.descriptor);
     draft.descriptor = made;
+    if (const int left = named ? whileBusy([&] { return removeFileAt(folder, draft.name); }) : 0;
+        left == 0 || left == ENOENT)
+        open_writes::gone(folder, draft.name);
+    draft.name.clear();
     return 0;
 }
 
@@ -348,10 +352,20 @@ std::string WriteHold::planTemporary(const std::string& token) {
     Temporary temporary;
     temporary.name = temporaryStem(name_) + ".writing-" + randomLetters();
     // In this copy's record before it is made, never in the hold: what a
-    // copy removes is what its own record says it made.
-    open_writes::making(folder_, temporary.name, token);
+    // copy removes is what its own record says it made, where the entry
+    // holds the token the record gives (a temporary file, whose content is
+    // the user's, by the hold with that token beside it).
+    open_writes::making(folder_, temporary.name, token.empty() ? token_ : token);
     temporaries_.push_back(temporary);
     return temporaries_.back().name;
+}
+
+void WriteHold::letGo(const std::string& temporary) {
+    for (Temporary& each : temporaries_)
+        if (each.name == temporary && each.handle >= 0) {
+            ::close(each.handle);
+            each.handle = -1;
+        }
 }
 
 void WriteHold::unplan(const std::string& temporary) {
@@ -374,7 +388,7 @@ bool WriteHold::record(const std::string& temporary, int made) {
         // A name the writer chose itself: kept where it is one of the file's.
         if (!isTemporaryOf(temporary, name_))
             return true;
-        open_writes::making(folder_, temporary);
+        open_writes::making(folder_, temporary, token_);
         temporaries_.push_back({temporary, -1});
         entry = temporaries_.end() - 1;
     }
@@ -451,10 +465,15 @@ std::string WriteHold::release() {
         if (named >= 0) {
             // Only the hold that holds this write's token: one another copy
             // took over meanwhile stays.
-            if (holds(named) && stillNamed(folder_, file_, named) &&
-                ::unlinkat(folder_, file_.c_str(), 0) != 0)
-                error = errno;
+            const bool mine = holds(named) && stillNamed(folder_, file_, named);
             ::close(named);
+            // No handle open on it as it goes: a share that refuses to
+            // remove an open file (SMB through libsmbclient) removes it then.
+            if (mine) {
+                ::close(descriptor_);
+                descriptor_ = -1;
+                error = whileBusy([&] { return removeFileAt(folder_, file_); });
+            }
         }
         if (error != 0)
             words = "its hold '" + file_ + "' beside it could not be removed (" +
@@ -597,8 +616,23 @@ int clearLeftWrites() {
         return clear();
     }
     if (child == 0) {
-        ::close(answer[0]);
+        // It holds nothing of the start's: no lock (a lock file's flock is
+        // held by every descriptor of it), no pipe of the caller's (a
+        // "$(tazmero ...)" waits for every writer of its pipe to close it),
+        // nothing else, from its first moment on, so that a share that
+        // keeps it waiting keeps nothing else.
+        const int out = ::fcntl(answer[1], F_DUPFD_CLOEXEC, 3);
+        const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        for (int standard = 0; standard <= 2; ++standard)
+            if (devNull < 0 || ::dup2(devNull, standard) < 0)
+                ::close(standard);
+        if (out > 3)
+            ::close_range(3, unsigned(out) - 1, 0);
+        ::close_range(out < 0 ? 3 : unsigned(out) + 1, ~0U, 0);
         const int removed = clear();
+        if (out < 0)
+            ::_exit(0);
+        answer[1] = out;
         (void)!::write(answer[1], &removed, sizeof removed);
         ::_exit(0);
     }

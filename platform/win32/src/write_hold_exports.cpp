@@ -45,13 +45,14 @@ TZ_HOLD_EXPORT int tz_hold_take(int folder, const char* name, char* words, int s
 // Makes the hidden folder the write of hold `id` goes through in the folder
 // open as `folder`, named in the hold before it is made, the user's own
 // (0700), and has the hold lock it: its descriptor (the caller's to close),
-// with its name in `name`, or minus the errno value that refused it.
-TZ_HOLD_EXPORT int tz_temporary_folder(int folder, int id, char* name, int size) {
+// with its name in `name`, or minus the errno value that refused it. Files
+// made in it get no more than the mode of `file` (the file written there).
+TZ_HOLD_EXPORT int tz_temporary_folder(int folder, int id, const char* file, char* name, int size) {
     const auto found = holds().find(id);
     if (found == holds().end())
         return -EBADF;
     std::string made;
-    const int held = tzwin32::makeTemporaryFolder(folder, *found->second, made);
+    const int held = tzwin32::makeTemporaryFolder(folder, *found->second, made, file ? file : "");
     copyOut(made, name, size);
     return held;
 }
@@ -96,7 +97,7 @@ TZ_HOLD_EXPORT int tz_hold_clear_abandoned(int folder, const char* name) {
 // Removes the temporary named `temporary` in `folder`, open as `held`: 0,
 // or the errno value that kept it there.
 TZ_HOLD_EXPORT int tz_remove_temporary(int folder, const char* temporary, int held) {
-    return temporary ? tzwin32::removeHeldTemporary(folder, temporary, held) : 0;
+    return temporary ? tzwin32::removeHiddenFolder(folder, temporary, held) : 0;
 }
 
 // The file a write of `path` replaces, in `file`: 0, or 1 with the refusal

@@ -201,6 +201,110 @@ grep -qF "are taken as well by entries of $bob's, which $alice cannot remove in 
 [ "$(cat "$base/sticky/f.txt")" = old ] || fail "every name taken: the file changed"
 echo "every name taken in a sticky folder: refused, in words that say whose and what she can do"
 
+# 7. Her cache path through a folder he can write, at every level: he
+# exchanges, in a loop, a link to her real folder at that level with a link
+# to one of his that holds a record of a killed copy of hers whose line has
+# no token and names her 0444 notes in her 0700 folder (and, in a second
+# round, pipes where a record and a sighting are read). Each of her starts
+# ends, with all it started, and her notes stay.
+as "$alice" mkdir -m 0700 "$base/home-$alice/docs"
+as "$alice" sh -c 'echo "my notes" >"$1"; chmod 0444 "$1"' sh "$base/home-$alice/docs/notes.txt"
+dead=$(sh -c 'echo $$')
+# forged_tree FOLDER PIPES: his folder FOLDER with writes/ holding his
+# record, and sightings/; pipes in both where PIPES is "pipes".
+forged_tree() {
+    as "$bob" mkdir -p "$1/writes" "$1/sightings"
+    as "$bob" sh -c 'printf "%s\n" "tazmero names being made 1" "machine $(cat /etc/machine-id)" \
+        "host $(hostname)" "boot $(cat /proc/sys/kernel/random/boot_id)" \
+        "pidns $(readlink /proc/self/ns/pid)" "process $2 5" >"$1/writes/$2.5.0badc0de"
+        printf "+ %s\t%s\n" "$3" notes.txt >>"$1/writes/$2.5.0badc0de"
+        [ "$4" != pipes ] || mkfifo "$1/writes/0.6.0badc0de" "$1/sightings/00000000000000aa"
+        chmod -R a+rwX "$1"' sh "$1" "$dead" "$base/home-$alice/docs" "$2"
+}
+# exchange_loop NAME TARGET1 TARGET2: his loop that puts a link to TARGET1
+# and one to TARGET2 at NAME in turn, each by a rename, until $base/stop:
+# each stays a moment, long enough for a look to pass and a use to miss.
+exchange_loop() {
+    rm -f "$base/stop"
+    as "$bob" sh -c 'n=0; while [ ! -e "$4" ]; do
+        ln -sfn "$2" "$1.a" && mv -T "$1.a" "$1"; ln -sfn "$3" "$1.b" && mv -T "$1.b" "$1"
+        n=$((n + 1)); done; echo "$n"' sh "$1" "$2" "$3" "$base/stop" >"$base/swaps" &
+    exchanger=$!
+}
+# starts_through WHAT ENV...: 20 of her starts, with ENV, while he
+# exchanges; then no process of hers is left (a start's clean-up blocked
+# on a pipe of his would be), and her notes are there.
+starts_through() {
+    local what="$1" rc left
+    shift
+    for _ in $(seq 20); do
+        rc=0
+        as "$alice" env "$@" timeout 20 "$writer" start >/dev/null 2>"$base/err" || rc=$?
+        [ "$rc" -eq 0 ] || fail "$what: a start ended with $rc: $(cat "$base/err")"
+    done
+    touch "$base/stop"
+    wait "$exchanger" || true
+    [ "$(cat "$base/swaps")" -gt 0 ] || fail "$what: his loop exchanged nothing"
+    sleep 1
+    left="$(pgrep -u "$alice" || true)"
+    if [ -n "$left" ]; then
+        fail "$what: processes of her starts still run: $(echo "$left" | tr '\n' ' ')"
+        for pid in $left; do kill -9 "$pid" 2>/dev/null || true; done
+    fi
+    [ "$(cat "$base/home-$alice/docs/notes.txt" 2>/dev/null)" = "my notes" ] ||
+        fail "$what: her notes are gone"
+    as "$alice" sh -c 'rm -f "$1"; echo "my notes" >"$1"; chmod 0444 "$1"' sh "$base/home-$alice/docs/notes.txt"
+}
+levels=0
+for level in up cache tazmero writes; do
+    for round in record pipes; do
+        rm -rf "$base/real" "$base/his"
+        mkdir -m 0755 "$base/real" "$base/his"
+        chown "$alice:" "$base/real"
+        chown "$bob:" "$base/his"
+        as "$alice" mkdir -m 0700 -p "$base/real/up/cache/tazmero/writes" "$base/real/up/cache/tazmero/sightings"
+        # Her folders all the way, but the one above the level open to the
+        # lab, sticky (he may rename only his own entries there, as in /tmp).
+        case "$level" in
+        up) above="$base/real" below="/cache/tazmero" ;;
+        cache) above="$base/real/up" below="/tazmero" ;;
+        tazmero) above="$base/real/up/cache" below="" ;;
+        writes) above="$base/real/up/cache/tazmero" below="" ;;
+        esac
+        chgrp "$lab" "$above"
+        chmod 3770 "$above"
+        as "$alice" mv "$above/$level" "$above/$level.kept"
+        if [ "$level" = writes ]; then
+            forged_tree "$base/his" "$round"
+            target="$base/his/writes"
+        else
+            forged_tree "$base/his/$level$below" "$round"
+            target="$base/his/$level"
+        fi
+        exchange_loop "$above/$level" "$above/$level.kept" "$target"
+        starts_through "a link exchanged at '$level' on her cache path ($round)" \
+            XDG_CACHE_HOME="$base/real/up/cache"
+    done
+    levels=$((levels + 1))
+done
+rm -rf "$base/real"
+# A home of hers the lab may write in: ~/.cache exchanged.
+for round in record pipes; do
+    rm -rf "$base/his" "$base/home-$alice/.cache" "$base/home-$alice/.cache-kept"
+    mkdir -m 0755 "$base/his"
+    chown "$bob:" "$base/his"
+    as "$alice" mkdir -m 0700 -p "$base/home-$alice/.cache-kept/tazmero"
+    forged_tree "$base/his/.cache/tazmero" "$round"
+    chgrp "$lab" "$base/home-$alice"
+    chmod 3770 "$base/home-$alice"
+    exchange_loop "$base/home-$alice/.cache" "$base/home-$alice/.cache-kept" "$base/his/.cache"
+    starts_through "a link exchanged at ~/.cache in a home the lab may write in ($round)"
+    chmod 0700 "$base/home-$alice"
+    chgrp "$alice" "$base/home-$alice"
+done
+rm -rf "$base/home-$alice/.cache" "$base/home-$alice/.cache-kept" "$base/his"
+echo "links exchanged at $levels levels of her cache path and at ~/.cache: every start ended with all it started, her notes stayed"
+
 # 6. Each through a view that shows every file as the viewer's own.
 if command -v bindfs >/dev/null && [ -w /dev/fuse ]; then
     # shellcheck source=../../../tests/support/real_shares.sh

@@ -28,6 +28,9 @@ fi
 base="$(mktemp -d)"
 cleanup() {
     [ -d "$base/share" ] && share_unmount "$base/share"
+    # Looked at as a folder no more once its connection is ended.
+    share_unmount "$base/blocking"
+    mountpoint -q "$base/full" 2>/dev/null && umount -l "$base/full"
     rm -rf "$base"
 }
 trap cleanup EXIT
@@ -107,5 +110,141 @@ if [ "$rc" -eq 0 ]; then
 else
     try_place "a local folder" "$base/local" cxx kernel named
 fi
+
+# Writes killed where no record of them is kept (a throwaway home each, the
+# cache cleared after the crash), 10 in a row, by the C++ writer (killed
+# while it holds the file) and by one that writes in a hidden folder
+# (killed as it puts its file in place): the next write, with a cache
+# cleared again, goes on at once, and leaves no hold; the hidden folders go
+# with the holds that keep their token.
+mkdir "$base/throwaway"
+for who in cxx named; do
+    rm -rf "${base:?}/throwaway/"* "$base/throwaway/".[!.]*
+    printf 'old' >"$base/throwaway/f.txt"
+    for kill in $(seq 10); do
+        cache="$(mktemp -d)"
+        if [ "$who" = cxx ]; then
+            rm -rf "$base/flags"
+            mkdir "$base/flags"
+            XDG_CACHE_HOME="$cache" "$writer" slow "$base/throwaway/f.txt" new "$base/flags" 2>"$base/why" &
+            slow=$!
+            for _ in $(seq 200); do
+                [ -e "$base/flags/ready" ] || [ -e "$base/flags/refused" ] && break
+                sleep 0.05
+            done
+            [ -e "$base/flags/ready" ] || fail "throwaway homes, $who, kill $kill: the write was refused: $(cat "$base/why")"
+            kill -9 "$slow" 2>/dev/null || true
+            wait "$slow" 2>/dev/null || true
+        else
+            command_of named "$base/throwaway/f.txt" new
+            (XDG_CACHE_HOME="$cache" strace -qq -o /dev/null -e inject=rename,renameat,renameat2:signal=SIGKILL \
+                "${command[@]}" >/dev/null 2>&1 || true) 2>/dev/null
+        fi
+        rm -rf "$cache"
+    done
+    [ "$(cat "$base/throwaway/f.txt")" = old ] || fail "throwaway homes, $who: the file holds '$(cat "$base/throwaway/f.txt")'"
+    cache="$(mktemp -d)"
+    XDG_CACHE_HOME="$cache" "$writer" write "$base/throwaway/f.txt" after 2>"$base/why" ||
+        fail "throwaway homes, $who: the write after 10 kills was refused: $(cat "$base/why")"
+    rm -rf "$cache"
+    [ "$(cat "$base/throwaway/f.txt")" = after ] || fail "throwaway homes, $who: the write after the kills is not in place"
+    left="$(cd "$base/throwaway" && ls -A | grep -v '^f\.txt$' || true)"
+    case "$who" in
+    named) [ -z "$left" ] || fail "throwaway homes, $who: left beside the file: $(echo "$left" | tr '\n' ' ')" ;;
+    cxx) ! echo "$left" | grep -q '\.hold' || fail "throwaway homes, $who: holds left: $(echo "$left" | tr '\n' ' ')" ;;
+    esac
+done
+echo "10 writes killed with no record of them, by each writer: the next write went on, no hold left"
+
+# A save on a full disk (a small tmpfs, filled): every writer fails in
+# words, and leaves nothing beside the file.
+if [ "$(id -u)" -eq 0 ] && mkdir "$base/full" && mount -t tmpfs -o size=256k,mode=0700 tmpfs "$base/full" 2>/dev/null; then
+    printf 'kept' >"$base/full/root.cfg"
+    dd if=/dev/zero of="$base/full/filler" bs=4k 2>/dev/null || true
+    for who in cxx named kernel; do
+        command_of "$who" "$base/full/root.cfg" "$(head -c 20000 /dev/zero | tr '\0' x)"
+        if "${command[@]}" >/dev/null 2>"$base/why"; then
+            fail "a full disk, $who: the save went on"
+        elif ! [ -s "$base/why" ]; then
+            fail "a full disk, $who: the save failed without words"
+        fi
+        [ "$(cat "$base/full/root.cfg")" = kept ] || fail "a full disk, $who: the file holds '$(cat "$base/full/root.cfg")'"
+        left="$(ls -A "$base/full" | tr '\n' ' ')"
+        [ "$left" = "filler root.cfg " ] || fail "a full disk, $who: left: $left"
+    done
+    umount "$base/full"
+    echo "a save on a full disk, by each writer: refused in words, nothing left beside the file"
+else
+    echo "a save on a full disk: skipped: a small tmpfs cannot be mounted here (needs root)"
+fi
+
+# A start after a killed write on a share that then stops answering: the
+# start's clean-up waits on the share in a process of its own, which keeps
+# no lock and no pipe of the start's: the start ends within moments, a
+# "$(...)" that reads its output too, and a second start is not told that a
+# copy runs.
+mkdir "$base/backing2" "$base/blocking"
+rc=0
+share_mount "$base/backing2" "$base/blocking" "flock=local,delay=20000,delayflag=$base/stalled" || rc=$?
+if [ "$rc" -eq 0 ]; then
+    printf 'old' >"$base/blocking/g.txt"
+    rm -rf "$base/flags"
+    mkdir "$base/flags"
+    "$writer" slow "$base/blocking/g.txt" new "$base/flags" 2>"$base/why" &
+    slow=$!
+    for _ in $(seq 200); do
+        [ -e "$base/flags/ready" ] || [ -e "$base/flags/refused" ] && break
+        sleep 0.05
+    done
+    kill -9 "$slow" 2>/dev/null || true
+    wait "$slow" 2>/dev/null || true
+    [ -e "$base/flags/ready" ] || fail "a share that stops: the write was refused: $(cat "$base/why")"
+    # Ended by the test at the latest 40 s on: every wait on it ends then.
+    connection="$(mountpoint -d "$base/blocking" | cut -d: -f2)"
+    # A forced unmount of a FUSE file system ends its connection too.
+    abort_share() {
+        if [ -w "/sys/fs/fuse/connections/$connection/abort" ]; then
+            echo 1 >"/sys/fs/fuse/connections/$connection/abort"
+        else
+            umount -f "$base/blocking" 2>/dev/null || true
+        fi
+    }
+    (
+        trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
+        sleep 40 &
+        sleeper=$!
+        wait "$sleeper"
+        abort_share
+    ) >/dev/null 2>&1 &
+    watchdog=$!
+    touch "$base/stalled"
+    groups=()
+    for start in first second; do
+        began=$SECONDS
+        rc=0
+        # The first writes to a file, so that the second, read through a
+        # pipe, meets whatever the first's clean-up still holds.
+        if [ "$start" = first ]; then
+            setsid sh -c 'echo $$ >"$1"; exec "$2" start "$3"' sh "$base/group" "$writer" "$base/one.lock" \
+                >"$base/first.out" || rc=$?
+            out="$(cat "$base/first.out")"
+        else
+            out="$(setsid sh -c 'echo $$ >"$1"; exec "$2" start "$3"' sh "$base/group" "$writer" "$base/one.lock")" || rc=$?
+        fi
+        groups+=("$(cat "$base/group")")
+        took=$((SECONDS - began))
+        [ "$rc" -eq 0 ] || fail "a share that stops: the $start start ended with $rc"
+        [ "$took" -le 12 ] || fail "a share that stops: the $start start's \$(...) returned after $took s"
+        [ -n "$out" ] || fail "a share that stops: the $start start printed nothing"
+    done
+    # The clean-ups still waiting on the share, each in its start's group.
+    abort_share
+    kill "$watchdog" 2>/dev/null || true
+    for group in "${groups[@]}"; do kill -9 -- "-$group" 2>/dev/null || true; done
+    rm -f "$base/stalled"
+    share_unmount "$base/blocking"
+    echo "a share that stops answering: two starts each ended within moments, \$(...) returned, neither told that a copy runs"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "hold kills: ok"

@@ -26,6 +26,8 @@
 #include "scoped_environment.h"
 #include "sightings.h"
 #include "tzwin32/liveness.h"
+#include "tzwin32/user_only.h"
+#include "tzwin32/write_hold.h"
 
 namespace liveness_tests {
 namespace {
@@ -300,6 +302,77 @@ TEST(Liveness, SightingsAreKeptAndComparedWithinTheirClocks) {
     tzwin32::forgetOldSightings();
     EXPECT_TRUE(fs::exists(kept / "0000000000000001")) << "another machine's";
     EXPECT_FALSE(fs::exists(kept / "0000000000000002")) << "this machine's of another boot";
+    fs::remove_all(folder);
+}
+
+// Whatever is put in the user's cache folder at a sighting's or a record's
+// name, a look and a start end at once: a named pipe is never opened so
+// that it waits for a writer, a link never followed. A start leaves them
+// as they are; a look puts its sighting in the pipe's place.
+TEST(Liveness, APipeOrALinkInTheCacheBlocksNoLookAndNoStart) {
+    std::string pattern = (fs::temp_directory_path() / "cache-pipes-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path folder = pattern;
+    std::ofstream(folder / "record") << "serial 1\n";
+    std::ofstream(folder / "notes.txt") << "my notes";
+    struct stat record {};
+    ASSERT_EQ(::stat((folder / "record").c_str(), &record), 0);
+    ScopedEnvironment environment;
+    environment.set("XDG_CACHE_HOME", (folder / "cache").string());
+    // The sighting's own name, where the first look keeps it.
+    const tzwin32::Sighting seen = tzwin32::sightingOf(record, 7);
+    tzwin32::unchangedFor(seen, nullptr, std::chrono::seconds(600));
+    const fs::path sightings = tzwin32::UserCacheFolder("sightings");
+    const fs::path writes = tzwin32::UserCacheFolder("writes");
+    ASSERT_EQ(sightings, folder / "cache/tazmero/sightings");
+    fs::path kept;
+    for (const auto& entry : fs::directory_iterator(sightings))
+        kept = entry.path();
+    ASSERT_FALSE(kept.empty()) << "no sighting was kept";
+    // Each step in a child of its own, which a step that waits never ends.
+    const auto endsAtOnce = [](const std::function<void()>& step) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(10);
+            step();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+    const struct {
+        const char* what;
+        fs::path at;
+        std::function<void(const fs::path&)> plant;
+        std::function<void()> step;
+        fs::file_type after = fs::file_type::unknown; // unknown: as before
+    } cases[] = {
+        {"a pipe at the sighting's name, looked at", kept,
+         [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); },
+         [&] { tzwin32::unchangedFor(seen, nullptr, std::chrono::seconds(600)); },
+         fs::file_type::regular},
+        {"a pipe among the sightings, at a start", sightings / "00000000000000aa",
+         [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); },
+         [] { tzwin32::forgetOldSightings(); }},
+        {"a pipe among the records, at a start", writes / "1.5.00000000",
+         [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); },
+         [] { tzwin32::clearLeftWrites(); }},
+        {"a link to the user's file among the records, at a start", writes / "2.5.00000000",
+         [&](const fs::path& at) { fs::create_symlink(folder / "notes.txt", at); },
+         [] { tzwin32::clearLeftWrites(); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove(c.at);
+        c.plant(c.at);
+        const auto before = fs::symlink_status(c.at).type();
+        EXPECT_TRUE(endsAtOnce(c.step)) << c.what;
+        EXPECT_EQ(fs::symlink_status(c.at).type(),
+                  c.after == fs::file_type::unknown ? before : c.after)
+            << c.what;
+    }
+    std::ifstream notes(folder / "notes.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(notes), {}), "my notes");
     fs::remove_all(folder);
 }
 

@@ -64,6 +64,33 @@ TEST_F(ReplacingFileTest, AWriterByNameReplacesTheFileAndKeepsItsPermissions) {
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"data.txt"});
 }
 
+// A writer that makes its own file by name in the hidden folder, with the
+// process's umask, makes it with no more than the replaced file's mode from
+// the start: nobody the old file kept out may open the new one meanwhile.
+TEST_F(ReplacingFileTest, AWriterInAFolderOfItsOwnMakesItsFileWithTheOldModeFromTheStart) {
+    const mode_t mask = ::umask(0002);
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604)}) {
+        SCOPED_TRACE(mode);
+        const std::string target = write("result.txt", "old");
+        ::chmod(target.c_str(), mode);
+        ReplacingFile held(target, ReplacingFile::InAFolderOfItsOwn{});
+        ASSERT_TRUE(held.ok()) << held.reason();
+        std::ofstream(held.temporary(), std::ios::binary) << "new";
+        struct stat made {}, hidden {};
+        ASSERT_EQ(::stat(held.temporary().c_str(), &made), 0);
+        ASSERT_EQ(::stat(held.temporary().parent_path().c_str(), &hidden), 0);
+        EXPECT_EQ(made.st_mode & 0777, mode);
+        EXPECT_EQ(hidden.st_mode & 0777, 0700u);
+        ASSERT_EQ(held.putFinishedInPlace(held.temporary()), 0);
+        struct stat placed {};
+        ASSERT_EQ(::stat(target.c_str(), &placed), 0);
+        EXPECT_EQ(placed.st_mode & 0777, mode);
+        EXPECT_EQ(read(target), "new");
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"result.txt"});
+    }
+    ::umask(mask);
+}
+
 TEST_F(ReplacingFileTest, ALinkIsFollowedAndStaysALink) {
     const std::string real = write("real.txt", "old");
     std::filesystem::create_symlink(real, path("link.txt"));

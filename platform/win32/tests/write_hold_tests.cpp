@@ -306,6 +306,98 @@ TEST_F(WriteHoldTest, AProgramThatEndsWhileItWritesLeavesNothing) {
     EXPECT_EQ(namesIn(""), std::vector<std::string>{"res.quf"});
 }
 
+// The record a killed copy of this machine left (or one planted in the
+// user's cache) is no list of names to remove: a line removes only an
+// entry that holds the token the line gives. A line with no token, or with
+// one the user's file does not hold, removes nothing; a temporary file of
+// the user's goes where the hold with the line's token stands beside it,
+// and that hold after it; a hidden folder goes where it keeps the token.
+TEST_F(WriteHoldTest, ARecordRemovesOnlyWhatHoldsTheTokenItGives) {
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const tzwin32::ProcessMark self = tzwin32::thisProcess();
+    const auto holdOf = [&](const std::string& token) {
+        return "tazmero write hold 2\naccount " + tzwin32::accountName(::geteuid()) + "\nhost " +
+               self.host + "\nmachine " + self.machine + "\nboot " + self.boot + "\npidns " +
+               self.space + "\nprocess " + std::to_string(ended) + " 5\ntoken " + token +
+               "\nserial 00000000000000000000\nend\n";
+    };
+    const std::string real = fs::canonical(folder).string();
+    std::string record = "tazmero names being made 1\nmachine " + self.machine + "\nhost " +
+                         self.host + "\nboot " + self.boot + "\npidns " + self.space +
+                         "\nprocess " + std::to_string(ended) + " 5\n";
+    const auto line = [&](const std::string& name, const std::string& token) {
+        record += "+ " + real + "\t" + name + (token.empty() ? "" : "\t" + token) + "\n";
+    };
+    const std::string tokenA(32, 'A'), tokenB(32, 'B'), tokenC(32, 'C'), tokenD(32, 'D');
+    const struct {
+        const char* what;
+        std::string name;
+        std::function<void()> plant;
+        bool goes;
+    } cases[] = {
+        {"a line with no token naming the user's file", "notes.txt",
+         [&] {
+             write("notes.txt", "my notes");
+             ::chmod(path("notes.txt").c_str(), 0444);
+             line("notes.txt", "");
+         },
+         false},
+        {"a line whose token the user's file does not hold", "diary.txt",
+         [&] {
+             write("diary.txt", "my diary");
+             line("diary.txt", tokenA);
+         },
+         false},
+        {"a temporary with no hold of its token beside it", ".data.txt.writing-ABCDEF",
+         [&] {
+             write(".data.txt.writing-ABCDEF", "half");
+             write(".data.txt.hold", holdOf(tokenC));
+             line(".data.txt.writing-ABCDEF", tokenB);
+         },
+         false},
+        {"a temporary whose write's hold with its token stands beside it",
+         ".res.txt.writing-ABCDEF",
+         [&] {
+             write(".res.txt.writing-ABCDEF", "half");
+             write(".res.txt.hold-3", holdOf(tokenC));
+             line(".res.txt.writing-ABCDEF", tokenC);
+             line("/res.txt", tokenC);
+         },
+         true},
+        {"that hold", ".res.txt.hold-3", [] {}, true},
+        {"a hidden folder that keeps another token", ".box.txt.writing-ABCDEF",
+         [&] {
+             fs::create_directory(path(".box.txt.writing-ABCDEF"));
+             write(".box.txt.writing-ABCDEF/.writer-token", tokenA);
+             write(".box.txt.writing-ABCDEF/box.txt", "mine");
+             line(".box.txt.writing-ABCDEF", tokenD);
+         },
+         false},
+        {"a hidden folder that keeps the line's token", ".cup.txt.writing-ABCDEF",
+         [&] {
+             fs::create_directory(path(".cup.txt.writing-ABCDEF"));
+             write(".cup.txt.writing-ABCDEF/.writer-token", tokenD);
+             write(".cup.txt.writing-ABCDEF/cup.txt", "half");
+             line(".cup.txt.writing-ABCDEF", tokenD);
+         },
+         true},
+    };
+    for (const auto& c : cases)
+        c.plant();
+    const fs::path writes = folder / "cache/tazmero/writes";
+    fs::create_directories(writes);
+    for (const fs::path& made : {writes.parent_path().parent_path(), writes.parent_path(), writes})
+        fs::permissions(made, fs::perms::owner_all);
+    write("cache/tazmero/writes/" + std::to_string(ended) + ".5.0badc0de", record);
+    tzwin32::clearLeftWrites();
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(path(c.name))), !c.goes) << c.what;
+    EXPECT_EQ(read(path("notes.txt")), "my notes");
+}
+
 // A write whose hold another copy took over meanwhile (it had gone idle
 // for longer than the span, as seen from another machine) is not put in
 // place and says who took it; one whose temporary someone removed says so,

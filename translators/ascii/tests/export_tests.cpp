@@ -524,6 +524,15 @@ TEST_F(Exports, NumbersWithThousandsSeparatorsAreRefusedNamingTheirLine) {
          ": the values end at line 41 as it holds \"1 040\", a number with blanks between its "
          "thousands, which the program does not read. The 40 points before it are read"},
         {"blanks separate the fields", "1 000 2\r\n1 001 3\r\n", 3, 2, ""},
+        {"blanks and tabs separate the fields", "100 200\t300\r\n101 201\t301\r\n", 3, 2, ""},
+        {"blanks and tabs, a thousands group further on",
+         "1\t2\t3\r\n4\t5\t6\r\n1 000\t2\r\n7\t8\t9\r\n", 3, 2,
+         ": the values end at line 3 as it holds \"1 000\", a number with blanks between its "
+         "thousands, which the program does not read. The 2 points before it are read"},
+        {"further on, blanks of a group that splits into too many values",
+         rows(0, 40) + "40.5\t1 234\r\n" + rows(41, 50), 2, 40,
+         ": the values end at line 41 as it holds \"1 234\", a number with blanks between its "
+         "thousands"},
         {"commas separate the fields", "27,748.93,0\r\n27,749.93,1\r\n", 3, 2, ""},
         {"one comma group is a decimal comma", "27,748\t0\r\n27,749\t1\r\n", 2, 2, ""},
     };

@@ -198,18 +198,24 @@ TEST(Fields, CommasAreDecimalMarksOnlyWhereNothingElseReadsThem) {
 // commas inside a field are then the number's own), or where the separator
 // is no separator at all (a no-break space, an apostrophe). Lines split by
 // blanks or commas, and a single comma group that may be a decimal comma,
-// read as before.
+// read as before. Blanks between tabs group thousands only where the number
+// can be nothing else: a group begins with 0, or split it gives more fields
+// than the data's columns (given after the words where known).
 TEST(Fields, NumbersWithThousandsSeparatorsAreFoundWhereTheFieldsShowThem) {
     struct Case {
         const char* line;
         const char* grouped; // ThousandsMarkedNumber
         const char* words;   // ThousandsWords of it
+        int32_t columns = 0; // the data's, 0 when not known
     } cases[] = {
         {"27,748.93\t0", "27,748.93", "commas"},
-        {"0,001\t4 709,15", "4 709,15", "blanks"},
+        {"0,001\t4 709,15", "4 709,15", "blanks", 2},
         {"1 000\t2", "1 000", "blanks"},
+        {"1 000\t2", "1 000", "blanks", 3},
+        {"7\t1 040,5", "1 040,5", "blanks"},
         {"-1,234,567\t2", "-1,234,567", "commas"},
-        {"1\t 12 345.5 \t3", "12 345.5", "blanks"},
+        {"1\t 12 345.5 \t3", "12 345.5", "blanks", 3},
+        {"100 200\t300", "100 200", "blanks", 2},
         {"0,001\t4\u00A0709,15", "4\u00A0709,15", "no-break spaces"},
         {"0,001 4\u00A0709,15", "4\u00A0709,15", "no-break spaces"},
         {"2\u202F500", "2\u202F500", "narrow no-break spaces"},
@@ -230,10 +236,17 @@ TEST(Fields, NumbersWithThousandsSeparatorsAreFoundWhereTheFieldsShowThem) {
         {"4.709,15", "", ""},
         {"1.000\t2", "", ""},
         {"1\t2\t3", "", ""},
+        // Split at their blanks, these give numbers someone writes.
+        {"100 200\t300", "", ""},
+        {"100 200\t300", "", "", 3},
+        {"0,001\t4 709,15", "", ""},
+        {"0,001\t4 709,15", "", "", 3},
+        {"1\t 12 345.5 \t3", "", "", 4},
     };
     for (const Case& c : cases) {
-        const std::string_view grouped = ThousandsMarkedNumber(c.line);
-        EXPECT_EQ(grouped, c.grouped) << c.line;
+        const std::string_view grouped =
+            ThousandsMarkedNumber(c.line, c.columns, CommasAreDecimalMarks(c.line));
+        EXPECT_EQ(grouped, c.grouped) << c.line << " in " << c.columns << " columns";
         if (*c.grouped != '\0') {
             EXPECT_EQ(ThousandsWords(grouped), std::string("a number with ") + c.words +
                                                    " between its thousands, which the "
@@ -241,6 +254,18 @@ TEST(Fields, NumbersWithThousandsSeparatorsAreFoundWhereTheFieldsShowThem) {
                 << c.line;
         }
     }
+    // Lines whose fields are counted as the data's: only a group that begins
+    // with 0 shows a number, and only between tabs.
+    const std::pair<const char*, const char*> counted[] = {{"1 000\t2", "1 000"},
+                                                           {"7\t1 040,5", "1 040,5"},
+                                                           {"5\t-2 000 000.25\t1", "-2 000 000.25"},
+                                                           {"100 200\t300", ""},
+                                                           {"1 000 2", ""},
+                                                           {"1\t2 0.5", ""},
+                                                           {"1\t2 0500", ""},
+                                                           {"0 000", ""}};
+    for (const auto& [line, grouped] : counted)
+        EXPECT_EQ(ZeroLedThousands(line), grouped) << line;
 }
 
 // Lines are split 64 bytes at a time with a shorter last piece: any line

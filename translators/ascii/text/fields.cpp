@@ -400,7 +400,7 @@ std::string ThousandsWords(std::string_view grouped) {
            " between its thousands, which the program does not read";
 }
 
-std::string_view ThousandsMarkedNumber(std::string_view line) {
+std::string_view ThousandsMarkedNumber(std::string_view line, int32_t columns, bool decimalCommas) {
     // Between tabs a blank or comma inside a field is the number's own; in
     // a line without them blanks and commas separate fields, and a German
     // point before a decimal comma counts where the line's commas are
@@ -411,24 +411,48 @@ std::string_view ThousandsMarkedNumber(std::string_view line) {
         fields.clear();
         forEachWideField(line, [&](std::string_view field) { fields.push_back(field); });
     }
-    int decimalCommas = -1; // not known yet
-    std::string_view first;
+    int commasDecimal = -1; // not known yet
+    std::string_view first, splittable;
     for (std::string_view field : fields) {
         const ThousandsMark* mark = thousandsMark(field, betweenTabs);
         if (mark != nullptr && mark->bytes == "." && !betweenTabs) {
-            if (decimalCommas < 0)
-                decimalCommas = CommasAreDecimalMarks(line) ? 1 : 0;
-            if (decimalCommas == 0)
+            if (commasDecimal < 0)
+                commasDecimal = CommasAreDecimalMarks(line) ? 1 : 0;
+            if (commasDecimal == 0)
                 return {};
         }
-        if (mark != nullptr) {
-            if (first.empty())
-                first = field;
-        } else if (!isPlainNumber(field)) {
-            return {};
+        if (mark == nullptr) {
+            if (!isPlainNumber(field))
+                return {};
+        } else if (mark->bytes == " " && field.find(" 0") == std::string_view::npos) {
+            // Split at its blanks, as the fields of a line are, it gives
+            // numbers someone writes: "100 200" may be two of them.
+            if (splittable.empty())
+                splittable = field;
+        } else if (first.empty()) {
+            first = field;
         }
     }
-    return first;
+    if (!first.empty() || splittable.empty() || columns <= 0)
+        return first;
+    // One number only where the line read so holds the data's columns, and
+    // read split it does not.
+    if (int32_t(fields.size()) == columns && NumericFieldCount(line, decimalCommas) != columns)
+        return splittable;
+    return {};
+}
+
+std::string_view ZeroLedThousands(std::string_view line) {
+    // Most lines hold no tab, or no blank between a digit and a group of
+    // three that begins with 0: only those that do are looked at closer.
+    if (line.find('\t') == std::string_view::npos)
+        return {};
+    for (size_t i = line.find(' ', 1); i != std::string_view::npos && i + 3 < line.size();
+         i = line.find(' ', i + 1))
+        if (line[i + 1] == '0' && isDigit(line[i - 1]) && isDigit(line[i + 2]) &&
+            isDigit(line[i + 3]))
+            return ThousandsMarkedNumber(line);
+    return {};
 }
 
 void MakeDecimalPoints(char* p, size_t n) {

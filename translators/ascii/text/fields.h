@@ -78,7 +78,18 @@ std::string ThousandsWords(std::string_view grouped);
 // number or a plain number (with a decimal point or a decimal comma), one of
 // them at least grouped. A line of data that the reader cannot take: empty
 // otherwise.
-std::string_view ThousandsMarkedNumber(std::string_view line);
+// Blanks between tabs are the one mark that the split of a line takes as a
+// field separator, and "100 200<TAB>300" holds three numbers: a number
+// grouped by blanks counts only where it can be nothing else, where a group
+// begins with 0 ("1 000", "1 040"), or where the line read with it whole
+// holds `columns` fields (the data's, 0 when not known) and read split, its
+// commas decimal marks or not, it does not ("4 709,15" among two columns).
+std::string_view ThousandsMarkedNumber(std::string_view line, int32_t columns = 0,
+                                       bool decimalCommas = false);
+// The same for a line whose fields the split reads as the data's own: a
+// number grouped by blanks between tabs, a group beginning with 0 ("1 000"
+// would read as 1 and 0). Quick for the lines that hold none.
+std::string_view ZeroLedThousands(std::string_view line);
 // The number of fields of a line when every field is a number, else 0, with
 // its commas read as that rule gives.
 NumericLine NumericFields(std::string_view line);

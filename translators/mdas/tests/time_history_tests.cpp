@@ -204,9 +204,10 @@ TEST(MdasTimeHistory, BrokenFilesFailWithAReason) {
     EXPECT_NE(cut.failure().find("too short"), std::string::npos);
 }
 
-// Data that end before the ID file's record count: the missing points read
-// as not there, without a crash.
-TEST(MdasTimeHistory, TruncatedDataEndTheChannel) {
+// Data that end before the ID file's record count (an ID file of another
+// save, a data file cut short) are no pair: read, the missing scans would
+// pass for zeros or the channel for whole. Refused, naming both files.
+TEST(MdasTimeHistory, DataShorterThanTheIdFileGivesAreRefused) {
     TempDir dir;
     IdFile id;
     id.records = 100005;
@@ -216,12 +217,21 @@ TEST(MdasTimeHistory, TruncatedDataEndTheChannel) {
         data.i16(i);
     writeFile(dir / "run.th", data.data);
     mdas::iflist_type file;
-    ASSERT_EQ(file.openFile(dir / "run.th"), 1) << file.failure();
-    EXPECT_EQ(file.PositionPointInChannel(50000, 0), 0);
-    ASSERT_EQ(file.PositionPointInChannel(299, 0), 1);
+    ASSERT_EQ(file.openFile(dir / "run.th"), -1);
+    EXPECT_NE(file.failure().find("do not belong together"), std::string::npos) << file.failure();
+    EXPECT_NE(file.failure().find("run.th"), std::string::npos) << file.failure();
+    EXPECT_NE(file.failure().find("RUN.ID"), std::string::npos) << file.failure();
+    EXPECT_NE(file.failure().find("gives 100000 scans"), std::string::npos) << file.failure();
+    // Exactly as many scans as it gives: read whole.
+    id.records = 305;
+    writeFile(dir / "RUN.ID", id.bytes());
+    mdas::iflist_type whole;
+    ASSERT_EQ(whole.openFile(dir / "run.th"), 1) << whole.failure();
+    ASSERT_EQ(whole.PositionPointInChannel(299, 0), 1);
     double v = 0;
-    ASSERT_EQ(file.GetScaledValue(&v), 1);
+    ASSERT_EQ(whole.GetScaledValue(&v), 1);
     EXPECT_NEAR(v, 29.9, 1e-4);
+    EXPECT_EQ(whole.GetScaledValue(&v), 0);
 }
 
 // Writes two channels of 300 points with range -10..10 (channel 1: i / 40,
@@ -252,8 +262,6 @@ void writeTwoChannels(const std::string& path, bool scanByScan) {
                 put(c, i);
     }
     EXPECT_EQ(file.PutScaledValue(1.0), 0); // beyond the declared points
-    // Once values are written the scan width is fixed.
-    EXPECT_EQ(file.AddLogicalChannel(), -1);
     file.CloseDataFile(0);
 }
 

@@ -21,6 +21,23 @@
 
 namespace quf {
 
+// The stored setup text as a file of this process's own, which has no name
+// anyone else could open, replace or remove: read by its path through the
+// descriptor ("/proc/self/fd/<n>"), gone when this is.
+class SetupScratch {
+  public:
+    SetupScratch() = default;
+    ~SetupScratch();
+    SetupScratch(const SetupScratch&) = delete;
+    SetupScratch& operator=(const SetupScratch&) = delete;
+    const std::string& path() const { return path_; }
+
+  private:
+    friend class QufFile;
+    int descriptor_ = -1;
+    std::string path_;
+};
+
 using Reporter = std::function<void(const char* message)>;
 
 class QufFile {
@@ -261,7 +278,7 @@ class QufFile {
                         const std::vector<std::pair<std::string, std::string>>& overlay,
                         std::string& out, int32_t length);
     std::pair<uint32_t, int32_t> EvalDMToken(std::string_view key);
-    int32_t clsExtractYOLFile(std::string& scratch, bool quiet = false);
+    int32_t clsExtractYOLFile(SetupScratch& scratch, bool quiet = false);
     std::optional<std::string> lookupKeyword(FCD* fcd, std::string_view key);
     // A value derived while reading: written into a file being written, kept
     // in memory otherwise.

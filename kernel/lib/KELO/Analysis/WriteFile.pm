@@ -211,10 +211,10 @@ sub _output_type_of {
     return $entry && defined $entry->[3] ? $entry->[3] : '';
 }
 
-# The range of a sequence's values when its file did not say: formats that
-# keep values as scaled integers (MDAS) scale by it, so it must be known
-# before the values are written. Found in one native pass over the channel;
-# answers true when it was.
+# The range of a sequence's values when its file did not say, for the
+# headers that keep it. (Formats that keep values as scaled integers take
+# their scale from the values they are given, as an analysis result's.)
+# Found in one native pass over the channel; answers true when it was.
 sub _learn_range {
     my ( $self, $channel ) = @_;
     my $cv = $channel->{_values};

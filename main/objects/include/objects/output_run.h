@@ -60,6 +60,9 @@ bool finish(bool whole, std::vector<std::string>* dropped = nullptr);
 // told): the current run and those around it fail for it at their end, as
 // for a file the kernel could not write, unless `path` is written whole later.
 void noteUnwritten(const std::string& path);
+// The program's own write of `path` put it in place whole: earlier failures
+// of it count no more.
+void noteWritten(const std::string& path);
 } // namespace runs
 
 } // namespace objects

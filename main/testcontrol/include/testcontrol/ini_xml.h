@@ -39,9 +39,14 @@ std::string DecodeXmlName(std::string_view name);
 // The value as the text of a double-quoted attribute.
 std::string EscapeXmlText(std::string_view value);
 
+// How a "#" in a key is written: escaped, so that the key comes back as it
+// was (setups), or as "_", as scripts' INI2XML gives it ("Ch#1" is "Ch_1").
+enum class KeyHashes { Escaped, Underscores };
+
 // The XML form of an INI text under the element `root`; empty (which no
 // document loads) for a text holding a NUL byte, since no setup holds one.
-std::string ConvertINIToXML(std::string_view root, std::string_view ini);
+std::string ConvertINIToXML(std::string_view root, std::string_view ini,
+                            KeyHashes hashes = KeyHashes::Escaped);
 // The INI text of a loaded document: one section per child of its root, the
 // children of a container element numbered from 1.
 std::string ConvertXMLToINI(const XMLDoc& doc);

@@ -38,6 +38,7 @@ inline constexpr int32_t errPathNotFound = 76;
 inline constexpr int32_t errPermissionDenied = 70;
 inline constexpr int32_t errDllLoad = 48;
 inline constexpr int32_t errDllFunction = 453;
+inline constexpr int32_t errNamedArgumentNotFound = 448;
 // Dialog dlg (the statement) when the user cancels the dialog.
 inline constexpr int32_t errDialogCancelled = 102;
 inline constexpr int32_t errCompile = 1002;

@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 #include "tzwin32/held_folder.h"
@@ -107,6 +108,9 @@ class ReplacingFile {
     // the target's place as putInPlace() does, this write's own temporary
     // being no other write, then removes the temporary. 0 or the errno value.
     int putFinishedInPlace(const std::filesystem::path& written);
+    // The files beside it that putFinishedInPlace() put in place, also when
+    // the file itself then failed: the old file no longer goes with them.
+    const std::vector<std::string>& placedBeside() const { return placedBeside_; }
 
     // Why the file could not be written, in the user's words ("the disk is
     // full"); empty while nothing failed.
@@ -124,6 +128,9 @@ class ReplacingFile {
     void failRename(int error);
     // Removes the hidden folder; the words where it could not be.
     std::string removeTemporaryFolder();
+    // The hold's handle on a temporary file written beside its place goes
+    // before the file is renamed or removed.
+    void letGoOfTemporary();
     // The folder the file is written in (the hidden one, or the target's)
     // and its name there.
     int madeIn() const;
@@ -142,6 +149,7 @@ class ReplacingFile {
     ino_t writtenInode_ = 0;
     // Made as a folder of its own for a writer that names its own file.
     bool ownFolder_ = false;
+    std::vector<std::string> placedBeside_;
     // Held from before the temporary is made until it is renamed or
     // removed; shared with a write that takes over from this one.
     std::shared_ptr<WriteHold> hold_;
@@ -209,8 +217,21 @@ std::string temporaryStem(const std::string& name);
 // named in the hold before it is made) of the user's own (0700) in the
 // folder held as `folder`, holds it and has the hold record and lock it:
 // its descriptor, with its name in `name`, or minus the errno value that
-// refused it.
-int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name);
+// refused it. What its handle shows is taken only where it is the user's
+// own folder, empty; a folder another account put at its name stays his
+// (and goes back where he had it, where the folder's moves were seen), and
+// the user's own is not left where he moved it. Where `file`, the name of
+// the file written in it, names a file there now, anything made in the
+// folder gets no more than that file's mode from the start.
+int makeTemporaryFolder(int folder, WriteHold& hold, std::string& name,
+                        const std::string& file = {});
+
+// Removes the hidden folder `name` in the folder held as `folder`, held as
+// `held` by the write that made it, as removeHeldTemporary() does; where
+// someone moved it within the folder, it goes from where its handle finds
+// it, and a folder he put at its name goes back there. 0, or the errno
+// value that kept it there.
+int removeHiddenFolder(int folder, const std::string& name, int held);
 
 // Removes the temporary that a write of `target` left when its process
 // ended before it could (a kill, a power cut), with that write's hold: the
@@ -219,6 +240,10 @@ int removeAbandonedTemporaries(const std::filesystem::path& target);
 
 // What an errno value met while writing `target` means to the user.
 std::string describeWriteFailure(int error, const std::filesystem::path& target);
+// The words for a file system that refused to replace or remove `target`
+// while it is open (EBUSY from a rename or removal, as SMB gives), where no
+// other write holds it.
+std::string openFileRefused(const std::filesystem::path& target);
 // The system's words for an errno value, as a sentence goes on with them.
 std::string errorText(int error);
 

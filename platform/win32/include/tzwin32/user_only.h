@@ -84,6 +84,12 @@ bool UserPrivateFolder(std::string& folder, std::string& error);
 // temporary folder (PrivateTemporaryFolder) serves instead; "" when neither
 // can be made. What the first keeps outlives a reboot, unlike
 // $XDG_RUNTIME_DIR.
+// The folder is opened part by part (a link another account made anywhere
+// on the way is refused, as a folder on the way others may rename entries
+// in that is not sticky), never used by its path again: reach what is in it
+// through the descriptor OpenUserCacheFolder gives (the caller closes it;
+// -1 where there is none). UserCacheFolder gives its path, for words.
+int OpenUserCacheFolder(const std::string& part = "");
 std::string UserCacheFolder(const std::string& part = "");
 
 // Where a socket or lock called `name` lives: a name holding '/' is a path

@@ -82,6 +82,11 @@ class WriteHold {
     // the name no longer names what was made, or an earlier release's
     // clean-up holds it: make another one.
     bool record(const std::string& temporary, int made = -1);
+    // Closes the handle this hold keeps on the temporary `temporary` (its
+    // lock goes with it), which stays listed: for the rename or removal of
+    // a file, which a share refuses while the file is open (SMB through
+    // libsmbclient).
+    void letGo(const std::string& temporary);
     // Rewrites the hold, at most once every holdRefreshEvery: the server
     // stamps the change with its own clock.
     void refresh();
@@ -97,6 +102,10 @@ class WriteHold {
     // writes.
     void abandon();
     bool held() const { return descriptor_ >= 0; }
+    // The token this write put in its hold, "" while nothing is held. A
+    // hidden folder of the write keeps it too: after a kill that left no
+    // record, the hold and the folder show each other as the write's.
+    const std::string& token() const { return token_; }
     // What the user should know of the taking (another machine's ended
     // write taken over, whose leftovers are that machine's), or "".
     const std::string& notice() const { return notice_; }

@@ -11,9 +11,15 @@
 //   hold_writer named FILE TEXT   writes TEXT as a writer that makes its own
 //                                 file by name does (an analysis run): in a
 //                                 folder of its own, then put in place
-//   hold_writer start             what a start of the program does first:
-//                                 removes what killed copies left
+//   hold_writer start [LOCK]      what a start of the program does first:
+//                                 removes what killed copies left; with
+//                                 LOCK, first takes the lock file LOCK as
+//                                 the program's one-copy lock does (flock),
+//                                 and ends with 3 where another holds it
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -72,7 +78,14 @@ int main(int argc, char** argv) {
         return namedWrite(argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "slow") == 0)
         return slowWrite(argv[2], argv[3], argv[4]);
-    if (argc == 2 && std::strcmp(argv[1], "start") == 0) {
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "start") == 0) {
+        if (argc == 3) {
+            const int lock = ::open(argv[2], O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+                std::fprintf(stderr, "already running\n");
+                return 3;
+            }
+        }
         std::printf("%d\n", tzwin32::clearLeftWrites());
         return 0;
     }

@@ -1,0 +1,149 @@
+#include "tzwin32/entries.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <random>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tzwin32 {
+
+namespace {
+
+// 0 where `name` is one entry of a folder held as `folder`, else why not.
+int refusedName(int folder, const std::string& name) {
+    if (folder < 0)
+        return EBADF;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return EINVAL;
+    return 0;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A name no one else could have chosen in advance.
+std::string randomName() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string name = ".tz-unnamed-";
+    for (int i = 0; i < 16; ++i)
+        name += letters[generator() % (sizeof letters - 1)];
+    return name;
+}
+
+} // namespace
+
+int makeFolderAt(int folder, const std::string& name, mode_t mode) {
+    if (const int refused = refusedName(folder, name))
+        return refused;
+    return ::mkdirat(folder, name.c_str(), mode) == 0 ? 0 : errno;
+}
+
+int makeFileAt(int folder, const std::string& name, int flags, mode_t mode) {
+    if (const int refused = refusedName(folder, name))
+        return -refused;
+    const int made =
+        ::openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    return made >= 0 ? made : -errno;
+}
+
+int makeUnnamedFileAt(int folder, mode_t mode) {
+    if (folder < 0)
+        return -EBADF;
+    const int unnamed = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (unnamed >= 0)
+        return unnamed;
+    const int error = errno;
+    // Only "this file system has no unnamed files" falls back; a folder the
+    // user may not write in, or a full disk, is the answer itself.
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL && error != ENOENT)
+        return -error;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string name = randomName();
+        const int made = makeFileAt(folder, name, O_RDWR, mode);
+        if (made == -EEXIST)
+            continue;
+        if (made < 0)
+            return made;
+        if (const int gone = removeMadeFileAt(folder, name, made)) {
+            ::close(made);
+            return -gone;
+        }
+        return made;
+    }
+    return -EEXIST;
+}
+
+int removeFileAt(int folder, const std::string& name) {
+    if (const int refused = refusedName(folder, name))
+        return refused;
+    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int removeMadeFileAt(int folder, const std::string& name, int made) {
+    if (const int refused = refusedName(folder, name))
+        return refused;
+    struct stat mine {}, there {};
+    if (::fstat(made, &mine) != 0)
+        return errno;
+    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISREG(there.st_mode) || !sameFile(mine, there))
+        return EEXIST;
+    return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int removeEmptyFolderAt(int folder, const std::string& name) {
+    if (const int refused = refusedName(folder, name))
+        return refused;
+    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+int renameAt(int from, const std::string& fromName, int to, const std::string& toName,
+             bool replace) {
+    if (const int refused = refusedName(from, fromName))
+        return refused;
+    if (const int refused = refusedName(to, toName))
+        return refused;
+    if (replace)
+        return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(from, fromName.c_str(), to, toName.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    int error = errno;
+    if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+        return error;
+    // A file system that cannot refuse in the rename itself (some shares):
+    // a new link is as exclusive for a file, and the old name then goes
+    // where it still leads to the file linked.
+    struct stat before {};
+    if (::fstatat(from, fromName.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (!S_ISDIR(before.st_mode)) {
+        if (::linkat(from, fromName.c_str(), to, toName.c_str(), 0) == 0) {
+            struct stat linked {}, still {};
+            if (::fstatat(to, toName.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+                ::fstatat(from, fromName.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameFile(linked, still))
+                return ::unlinkat(from, fromName.c_str(), 0) == 0 ? 0 : errno;
+            return 0;
+        }
+        error = errno;
+        if (error != EPERM && error != EOPNOTSUPP && error != ENOSYS && error != EMLINK &&
+            error != EXDEV)
+            return error;
+    }
+    // Neither: the name is looked at just before the rename; only a name
+    // made in between by someone else is then replaced.
+    struct stat there {};
+    if (::fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace tzwin32
