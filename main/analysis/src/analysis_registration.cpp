@@ -34,6 +34,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
     field(
         b, "filename", [](T& o) { return o.filename; },
         [](T& o, const Variant& v) { o.filename = vb::CStr(v); });
+    b.fileName();
     field(
         b, "ObjectName", [](T& o) { return o.ObjectName; },
         [](T& o, const Variant& v) { o.ObjectName = vb::CStr(v); });
@@ -43,6 +44,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
         o.PlotResults(a.asString(0));
         return none;
     });
+    b.fileName("filename");
     b.property("AnalysisType", {}, [](T& o, Arguments&) { return Variant(o.AnalysisType()); });
     b.property(
         "Channels", {}, [](T& o, Arguments&) { return objectOrNothing(o.Channels()); }, {},
@@ -77,6 +79,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
             o.setOutput(vb::CStr(a.assigned()));
             return none;
         });
+    b.fileName();
     b.method("Delete", {}, [](T& o, Arguments&) {
         o.Delete();
         return none;
@@ -85,6 +88,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
              [](T& o, Arguments& a) { return Variant(o.Create(a.asString(0))); });
     b.method("Load", {{"fname", VarType::String}},
              [](T& o, Arguments& a) { return Variant(o.Load(a.asString(0))); });
+    b.fileName("fname");
     b.method("CallSub", {{"subroutine", VarType::String}},
              [](T& o, Arguments& a) { return Variant(o.CallSub(a.asString(0))); });
     b.method("Run", {}, [](T& o, Arguments&) { return Variant(o.RunFromScript("Analysis.Run")); });
@@ -93,6 +97,7 @@ void registerAnalysis(automation::TypeLibrary& library) {
         o.SaveTelling(a.asString(0));
         return none;
     });
+    b.fileName("filename");
     b.method("Clear", {{"prop", VarType::String}}, [](T& o, Arguments& a) {
         o.KeloObject().Clear(a.asString(0));
         return none;

@@ -24,12 +24,14 @@ namespace {
 // A row names its help string ("" for none), so no member is declared
 // without a place for it.
 struct FatigueMember {
-    constexpr FatigueMember(const char* name, const char* key, VarType type, const char* help)
-        : name(name), key(key), type(type), help(help) {}
+    constexpr FatigueMember(const char* name, const char* key, VarType type, const char* help,
+                            bool fileName = false)
+        : name(name), key(key), type(type), help(help), fileName(fileName) {}
     const char* name;
     const char* key;
     VarType type; // Long: an enum over the key's Limits
     const char* help;
+    bool fileName; // the text is a file's name
 };
 
 struct FatigueClassSpec {
@@ -155,7 +157,7 @@ const std::vector<FatigueClassSpec>& fatigueSpecs() {
           real("Radius"),
           real("RodDiameter"),
           {"percent", "Percent", kReal, ""},
-          {"StressIntensityFile", "StressIntensityFile", kText, ""}},
+          {"StressIntensityFile", "StressIntensityFile", kText, "", true}},
          true},
         {"WeldLife",
          "WeldLife",
@@ -185,6 +187,7 @@ template <class T> void addMaterialMembers(ClassBuilder<T>& b) {
         PlotFileChannels(a.asString(0), INT32_MAX);
         return Variant();
     });
+    b.fileName("filename");
     b.method("GetProperties", {{"mat", VarType::Object}}, [](T& o, Arguments& a) {
         auto mat = a.asObject<MaterialScript>(0);
         if (!mat || o.analysis().eHandle == 0)
@@ -216,6 +219,7 @@ template <class T> void addStrainLifeMembers(ClassBuilder<T>& b) {
     });
     b.method("Load", {{"filename", VarType::String}},
              [](T& o, Arguments& a) { return Variant(o.analysis().Load(a.asString(0))); });
+    b.fileName("filename");
 }
 
 template <std::size_t N> void registerFatigueClass(automation::TypeLibrary& library) {
@@ -230,6 +234,8 @@ template <std::size_t N> void registerFatigueClass(automation::TypeLibrary& libr
             else
                 addPlainProperty(b, m.name, m.key, m.type);
             b.help(m.help);
+            if (m.fileName)
+                b.fileName();
         }
     if (spec.materials)
         addMaterialMembers(b);

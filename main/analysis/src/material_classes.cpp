@@ -163,8 +163,10 @@ void registerMaterial(automation::TypeLibrary& library) {
         m.Save(a.asString(0));
         return Variant();
     });
+    b.fileName("filename");
     b.method("Load", {{"filename", VarType::String}},
              [](T& m, Arguments& a) { return Variant(m.Load(a.asString(0))); });
+    b.fileName("filename");
     b.registerIn(library);
 }
 
@@ -192,6 +194,7 @@ void registerMaterialsList(automation::TypeLibrary& library) {
                 o.analysis().KeloObject().setValue("Output", -1, Variant(vb::CStr(a.assigned())));
             return Variant();
         });
+    b.fileName();
     b.method("Run", {}, [](T& o, Arguments&) { return Variant(o.Run()); });
     b.method("ResultString", {}, [](T& o, Arguments&) { return Variant(o.ResultString()); });
     b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
@@ -199,6 +202,7 @@ void registerMaterialsList(automation::TypeLibrary& library) {
             o.analysis().SaveTelling(a.asString(0));
         return Variant();
     });
+    b.fileName("filename");
     b.registerIn(library);
 }
 

@@ -57,11 +57,13 @@ void registerKeloObject(automation::TypeLibrary& library) {
                 [](T& o, Arguments& a) { return Variant(o.CallSub(a.asString(0))); })
         .method("Load", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.Load(a.asString(0))); })
+        .fileName("filename")
         .method("Save", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) {
                     o.Save(a.asString(0));
                     return none;
                 })
+        .fileName("filename")
         .method("Clear", {{"prop", VarType::String}},
                 [](T& o, Arguments& a) {
                     o.Clear(a.asString(0));
@@ -251,10 +253,12 @@ void registerChannel(automation::TypeLibrary& library) {
                 [](T& c, Arguments& a) {
                     return Variant(c.NewWriteHeader(a.asString(0), a.asLong(1)));
                 })
+        .fileName("filename")
         .method("WriteNumPoints", {}, [](T& c, Arguments&) { return Variant(c.WriteNumPoints()); })
         .method(
             "WriteHeader", {{"filename", VarType::String}, {"WriteMode", VarType::String}},
             [](T& c, Arguments& a) { return Variant(c.WriteHeader(a.asString(0), a.asString(1))); })
+        .fileName("filename")
         .method("GetNextBinValue",
                 {{"binval", VarType::Double, false, true},
                  {"binarray", VarType::Long, false, true},
@@ -346,11 +350,13 @@ void registerChannelsCollection(automation::TypeLibrary& library) {
             })
         .method("Init", {{"source", VarType::Variant, true}},
                 [](T& c, Arguments& a) { return Variant(c.Init(a[0])); })
+        .fileName("source") // a saved list's file, or a handle
         .method("Add", {{"source"}, {"Index", VarType::Variant, true}},
                 [](T& c, Arguments& a) {
                     c.Add(a[0], a[1]);
                     return none;
                 })
+        .fileName("source") // a data file's name, or a channel
         .method("AddNew", {{"DataModeType", VarType::String}, {"nodims", VarType::Long}},
                 [](T& c, Arguments& a) {
                     c.AddNew(a.asString(0), a.asLong(1));
@@ -364,6 +370,7 @@ void registerChannelsCollection(automation::TypeLibrary& library) {
                     c.AddFile(a.asString(0), a[1]);
                     return none;
                 })
+        .fileName("filename")
         .method("AddList", {{"source", VarType::Object}},
                 [](T& c, Arguments& a) {
                     auto source = a.asObject<ChannelsCollection>(0);
@@ -382,11 +389,13 @@ void registerChannelsCollection(automation::TypeLibrary& library) {
                     c.RemoveFile(a.asString(0));
                     return none;
                 })
+        .fileName("path")
         .method("Save", {{"filename", VarType::String}},
                 [](T& c, Arguments& a) {
                     c.Save(a.asString(0));
                     return none;
                 })
+        .fileName("filename")
         .property("Count", {}, [](T& c, Arguments&) { return Variant(c.Count()); })
         .property("Item", {{"IndexKey"}}, [](T& c, Arguments& a) { return Variant(c.Item(a[0])); })
         .method("Remove", {{"IndexKey"}},
@@ -438,11 +447,13 @@ void registerRandom(automation::TypeLibrary& library) {
                     r.OpenFile(a.asString(0));
                     return none;
                 })
+        .fileName("sfilename")
         .method("CreateDataFile", {{"sfilename", VarType::String}},
                 [](T& r, Arguments& a) {
                     r.CreateDataFile(a.asString(0));
                     return none;
                 })
+        .fileName("sfilename")
         .method("CloseFile", {},
                 [](T& r, Arguments&) {
                     r.CloseFile();
@@ -529,6 +540,8 @@ void registerClassNamer(automation::TypeLibrary& library) {
                 o.fields[name] = convert(a.assigned());
                 return none;
             });
+        if (name == "filename")
+            b.fileName();
     }
     b.property(
         "Xml", {}, [](T& o, Arguments&) { return o.xml; }, {},

@@ -232,10 +232,12 @@ void registerPlot(automation::TypeLibrary& library) {
     });
     b.method("Load", {{"s", VarType::String}},
              [](T& o, Arguments& a) { return Variant(o.Load(a.asString(0))); });
+    b.fileName("s");
     b.method("Save", {{"filename", VarType::String}}, [](T& o, Arguments& a) {
         o.Save(a.asString(0));
         return none;
     });
+    b.fileName("filename");
     b.method("Clear", {{"prop", VarType::String}}, [](T& o, Arguments& a) {
         o.Clear(a.asString(0));
         return none;
@@ -255,6 +257,7 @@ void registerPlot(automation::TypeLibrary& library) {
     b.method("Metafile", withFile, [](T& o, Arguments& a) {
         return Variant(o.Metafile(a.asString(0), a.asDouble(1), a.asDouble(2), a.asString(3)));
     });
+    b.fileName("filename");
     b.method("BitmapToClipboard", sized, [](T& o, Arguments& a) {
         o.BitmapToClipboard(a.asDouble(0), a.asDouble(1), a.asString(2));
         return none;
@@ -262,6 +265,7 @@ void registerPlot(automation::TypeLibrary& library) {
     b.method("Bitmap", withFile, [](T& o, Arguments& a) {
         return Variant(o.Bitmap(a.asString(0), a.asDouble(1), a.asDouble(2), a.asString(3)));
     });
+    b.fileName("filename");
     b.registerIn(library);
 }
 
@@ -282,6 +286,7 @@ void registerCollection(automation::TypeLibrary& library) {
              [](T& o, Arguments& a) {
                  return objectOrNothing(o.Load(a[0], a.has(1) ? a[1] : vb::Variant::missing()));
              });
+    b.fileName("source");
     b.method("Clear", {}, [](T& o, Arguments&) {
         o.Clear();
         return none;

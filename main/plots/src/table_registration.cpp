@@ -17,7 +17,6 @@ using vb::VarType;
 
 const Variant none;
 
-
 void addKeloObjectMembers(ClassBuilder<Table>& b) {
     using T = Table;
     using objects::keloObject;
@@ -40,10 +39,12 @@ void addKeloObjectMembers(ClassBuilder<Table>& b) {
              [](T& o, Arguments& a) { return Variant(o.obj().CallSub(a.asString(0))); });
     b.method("Load", {{"s", VarType::String}},
              [](T& o, Arguments& a) { return Variant(o.Load(a.asString(0))); });
+    b.fileName("s");
     b.method("Save", {{"s", VarType::String}}, [](T& o, Arguments& a) {
         o.obj().Save(a.asString(0));
         return none;
     });
+    b.fileName("s");
     b.method("Clear", {prop}, [](T& o, Arguments& a) {
         o.obj().Clear(a.asString(0));
         return none;
@@ -133,6 +134,7 @@ void registerTablesCollection(automation::TypeLibrary& library) {
                  return objectOrNothing(
                      o.Load(a.asString(0), a.has(1) ? a[1] : Variant::missing()));
              });
+    b.fileName("filename");
     // Item is an ordinary member here, not the default one.
     addGridWindowCollectionMembers<T, Table>(b);
     b.registerIn(library);

@@ -166,6 +166,7 @@ void registerTextWin(automation::TypeLibrary& library) {
             o.filename = vb::CStr(a.assigned());
             return none;
         });
+    b.fileName();
     b.property(
         "Text", {}, [](T& o, Arguments&) { return Variant(o.Text()); },
         [](T& o, Arguments& a) {
@@ -206,6 +207,7 @@ void registerTextWinsCollection(automation::TypeLibrary& library) {
                  return objectOrNothing(
                      o.OpenText(a.asString(0), a.has(1) ? a[1] : Variant::missing()));
              });
+    b.fileName("filename");
     addGridWindowCollectionMembers<T, TextWin>(b);
     b.defaultMember("Item");
     b.registerIn(library);

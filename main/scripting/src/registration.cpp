@@ -25,6 +25,7 @@ void registerIcon(automation::TypeLibrary& library) {
     field(
         b, "Fullpath", [](T& o) { return o.Fullpath(); },
         [](T& o, const Variant& v) { o.setFullpath(vb::CStr(v)); });
+    b.fileName();
     field(
         b, "Description", [](T& o) { return o.Description(); },
         [](T& o, const Variant& v) { o.setDescription(vb::CStr(v)); });

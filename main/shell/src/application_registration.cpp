@@ -112,6 +112,7 @@ void registerApplication(automation::TypeLibrary& library) {
                     return modASCII::SaveChannelsToASCII(channels, target, a.asBool(2));
                 }));
             })
+        .fileName("outname")
         .method("SetXLimits", {{"target", VarType::Object}, {"old", VarType::Object}},
                 [](T& o, Arguments& a) {
                     o.SetXLimits(collection(a, 0), collection(a, 1));
@@ -120,9 +121,11 @@ void registerApplication(automation::TypeLibrary& library) {
         .method(
             "NextAvailableOutputName", {{"name", VarType::String}},
             [](T& o, Arguments& a) { return Variant(o.NextAvailableOutputName(a.asString(0))); })
+        .fileName("name")
         .method(
             "NextAvailableOutputStem", {{"name", VarType::String}},
             [](T& o, Arguments& a) { return Variant(o.NextAvailableOutputStem(a.asString(0))); })
+        .fileName("name")
         .method("OpenProgress", {P{"suppress", VarType::Variant, true}},
                 [](T& o, Arguments& a) {
                     o.OpenProgress(a.has(0) ? a[0] : Variant::missing());
@@ -168,6 +171,7 @@ void registerApplication(automation::TypeLibrary& library) {
                 })
         .method("GetDirPath", {{"path", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.GetDirPath(a.asString(0))); })
+        .fileName("path")
         .property(
             "ViewerInterface", {}, [](T& o, Arguments&) { return Variant(o.ViewerInterface()); },
             [](T& o, Arguments& a) {
@@ -224,6 +228,7 @@ void registerApplication(automation::TypeLibrary& library) {
                     WriteObjectXml(object->Handle(), a.asString(1));
                     return none;
                 })
+        .fileName("xmlfile")
         .property("Plots", {},
                   [](T& o, Arguments&) {
                       return o.Plots ? Variant(vb::ObjectRef(o.Plots)) : Variant(vb::ObjectRef());
@@ -280,11 +285,14 @@ void registerApplication(automation::TypeLibrary& library) {
         .property("OutputFilesDir", {}, text([](T& o) { return o.state().outputFilesDir; }))
         .method("FileExists", {{"filename", VarType::String}},
                 [](T&, Arguments& a) { return Variant(FileExists(a.asString(0))); })
+        .fileName("filename")
         .method("DirExists", {{"dirname", VarType::String}},
                 [](T&, Arguments& a) { return Variant(DirExists(a.asString(0))); })
+        .fileName("dirname")
         .method("keloTmpFile", {}, text([](T& o) { return o.keloTmpFile(); }))
         .method("keloDeleteFile", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.keloDeleteFile(a.asString(0))); })
+        .fileName("filename")
         .method("CallbackWnd", {}, [](T& o, Arguments&) { return Variant(o.host().callbackWnd()); })
         .method("MainWnd", {}, [](T& o, Arguments&) { return Variant(o.host().mainWnd()); })
         .property("NumParams", {}, [](T& o, Arguments&) { return Variant(o.NumParams()); })
@@ -304,10 +312,12 @@ void registerApplication(automation::TypeLibrary& library) {
                 [](T& o, Arguments& a) {
                     return Variant(o.DownloadFile(a.asString(0), a.asString(1)));
                 })
+        .fileName("filename")
         .method("UploadFileToRuxa", {{"filename", VarType::String}, {"URL", VarType::String}},
                 [](T& o, Arguments& a) {
                     return Variant(o.UploadFileToRuxa(a.asString(0), a.asString(1)));
                 })
+        .fileName("filename")
         .method("OpenURLperl", {{"URL", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.OpenURLperl(a.asString(0))); })
         .method("OpenURL", {{"URL", VarType::String}},
@@ -333,8 +343,10 @@ void registerApplication(automation::TypeLibrary& library) {
                 })
         .method("RunScript", {{"scriptfile", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.host().runScript(a.asString(0))); })
+        .fileName("scriptfile")
         .method("OKtoWrite", {{"sfilename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.OKtoWrite(a.asString(0))); })
+        .fileName("sfilename")
         .method("Split", {{"str1", VarType::String}, {"str2", VarType::String}},
                 [](T&, Arguments& a) { return splitText(a.asString(0), a.asString(1)); })
         // For the program's own use: one test-control server command, its

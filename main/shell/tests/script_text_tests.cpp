@@ -1,9 +1,9 @@
 // A script's texts reach the program's objects and the files they save as
 // UTF-8, whether typed or built with Chr, and a line read from a Windows-1252
 // file reaches them as the characters it shows, also joined with typed text,
-// and comes back equal to what was set; a file name keeps a Latin-1 name's
-// bytes: through the host's engine, the real kernel and translators, read
-// back by another tool (Python).
+// and comes back equal to what was set (a file keyword too: text, no file
+// name); a file name keeps a Latin-1 name's bytes: through the host's engine, the real kernel and
+// translators, read back by another tool (Python).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -175,6 +175,9 @@ TEST_F(ScriptTextTest, TextOfBothKindsComesBackAsSetAndIsSavedAsUtf8) {
             "    c.Units(2) = latin & \"_geprüft\"\r\n"
             "    Debug.Print c.Units(2) = latin & \"_geprüft\"; Len(c.Units(2)); "
             "Application.FileExists(\"{F}/\" & latin)\r\n"
+            "    c.FileKeyword(\"Site\") = line & \" 120 Ω\"\r\n"
+            "    Debug.Print c.FileKeyword(\"Site\") = line & \" 120 Ω\"; "
+            "Len(c.FileKeyword(\"Site\"))\r\n"
             "    Debug.Print doc.LoadXML(\"<Channels/>\")\r\n"
             "    Set node = doc.NewNode(\"Chan\")\r\n"
             "    node.SetAttribute \"Name\", given\r\n"
@@ -188,7 +191,7 @@ TEST_F(ScriptTextTest, TextOfBothKindsComesBackAsSetAndIsSavedAsUtf8) {
             "    wf.Output = \"{F}/set.quf\"\r\n"
             "    Debug.Print wf.Run()\r\n"
             "End Sub\r\n");
-    EXPECT_EQ(out, "True 12 True\nTrue 17 True\nTrue\nTrueTrue\nTrue\n");
+    EXPECT_EQ(out, "True 12 True\nTrue 17 True\nTrue 12 \nTrue\nTrueTrue\nTrue\n");
     const auto read = readByPython(home, {"set.quf", "chans.xml"});
     if (!read)
         GTEST_SKIP() << "no python3 with numpy to read the saved files back";

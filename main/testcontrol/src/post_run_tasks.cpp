@@ -99,6 +99,7 @@ void registerTask(automation::TypeLibrary& library) {
                 o.SetFilePath(vb::CStr(a.assigned()));
                 return none;
             })
+        .fileName()
         .property("PRChans", {}, [](T& o, Arguments&) { return object(o.PRChans); })
         .registerIn(library);
 }

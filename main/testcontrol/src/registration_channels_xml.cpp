@@ -141,15 +141,18 @@ void registerXmlDoc(automation::TypeLibrary& library) {
     using T = XMLDoc;
     ClassBuilder<T> b("XMLDoc", "An XML document.");
     b.creatable();
-    for (auto [name, member] : {std::pair{"INIfilename", &T::INIfilename},
-                                {"INIDirectory", &T::INIDirectory},
-                                {"INIFileString", &T::INIFileString},
+    field(b, "INIfilename", &T::INIfilename);
+    b.fileName();
+    field(b, "INIDirectory", &T::INIDirectory);
+    b.fileName();
+    for (auto [name, member] : {std::pair{"INIFileString", &T::INIFileString},
                                 {"INIFileDateTime", &T::INIFileDateTime},
                                 {"INIFileType", &T::INIFileType}})
         field(b, name, member);
     b.property("Root", {}, [](T& o, Arguments&) { return object(o.Root()); })
         .method("Load", {{"xmlfile", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.Load(a.asString(0))); })
+        .fileName("xmlfile")
         .method("LoadXML", {{"Xml", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.LoadXML(a.asString(0))); })
         .method("Save", {{"xmlfile", VarType::String}},
@@ -157,6 +160,7 @@ void registerXmlDoc(automation::TypeLibrary& library) {
                     o.Save(a.asString(0));
                     return none;
                 })
+        .fileName("xmlfile")
         .method("Show", {},
                 [](T& o, Arguments&) {
                     o.Show();

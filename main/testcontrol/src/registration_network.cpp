@@ -77,8 +77,10 @@ void registerNodes(automation::TypeLibrary& library) {
     field(b, "CurrentChanIndex", &T::CurrentChanIndex);
     field(b, "CurrentNodeIndex", &T::CurrentNodeIndex);
     field(b, "LastSetupFile", &T::LastSetupFile);
+    b.fileName();
     field(b, "TCNTestOpen", &T::TCNTestOpen);
     field(b, "CurrentTCNDirectory", &T::CurrentTCNDirectory);
+    b.fileName();
     field(b, "CurrentFileString", &T::CurrentFileString);
     field(b, "CurrentFileDateTime", &T::CurrentFileDateTime);
     field(b, "RunDescription", &T::RunDescription);
@@ -87,6 +89,7 @@ void registerNodes(automation::TypeLibrary& library) {
     field(b, "OvixPresent", &T::OvixPresent);
     field(b, "NumSetups", &T::NumSetups);
     field(b, "TestGetFileStem", &T::TestGetFileStem);
+    b.fileName();
     positionalCollection(b);
     testStartMethod(b);
     b.method("Add", {{"NodeType", VarType::Long}},
@@ -106,6 +109,7 @@ void registerNodes(automation::TypeLibrary& library) {
         .property("RTChans", {}, [](T& o, Arguments&) { return object(o.RTChans); })
         .method("LoadSetup", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.LoadSetup(a.asString(0))); })
+        .fileName("filename")
         .method("LoadLastSetup", {}, [](T& o, Arguments&) { return Variant(o.LoadLastSetup()); })
         .method("RunTestControlProgram", {{"NodeType", VarType::Long}},
                 [](T& o, Arguments& a) {
@@ -136,6 +140,7 @@ void registerNodes(automation::TypeLibrary& library) {
                   })
         .method("SaveSetup", {{"filename", VarType::String}},
                 [](T& o, Arguments& a) { return Variant(o.SaveSetup(a.asString(0))); })
+        .fileName("filename")
         .property("CurrentTCNSetup", {}, text([](T& o) { return o.CurrentTCNSetup(); }),
                   [](T&, Arguments&) { return none; }) // accepted, changes nothing
         .method("CurrentSetupString", {}, text([](T& o) { return o.CurrentSetupString(); }))
@@ -188,6 +193,7 @@ void registerNodes(automation::TypeLibrary& library) {
             [](T& o, Arguments& a) {
                 return Variant(o.TestGetDataFile(a.asString(0), a.asLong(1), a.asBool(2)));
             })
+        .fileName("filename")
         .method("PerformPostRunTasks", {},
                 [](T& o, Arguments&) {
                     o.PerformPostRunTasks();
@@ -221,6 +227,7 @@ void registerNode(automation::TypeLibrary& library) {
     field(b, "IP", &T::IP);
     field(b, "NodeName", &T::NodeName);
     field(b, "Setupfilename", &T::Setupfilename);
+    b.fileName();
     field(b, "ShortStatus", &T::ShortStatus);
     field(b, "StatusIndex", &T::StatusIndex);
     field(b, "ScanRate", &T::ScanRate);
@@ -232,6 +239,7 @@ void registerNode(automation::TypeLibrary& library) {
     field(b, "NodeType", &T::NodeType);
     field(b, "MasterSlave", &T::MasterSlave);
     field(b, "ExportDir", &T::ExportDir);
+    b.fileName();
     field(b, "Simulation", &T::Simulation);
     field(b, "FileTypeChosen", &T::FileTypeChosen);
     testStartMethod(b);
@@ -286,6 +294,7 @@ void registerNode(automation::TypeLibrary& library) {
             [](T& o, Arguments& a) {
                 return Variant(o.TestGetDataFile(a.asString(0), a.asLong(1), a.asBool(2)));
             })
+        .fileName("filename")
         .method("GetDataFile",
                 {{"filename", VarType::String},
                  {"Run", VarType::Integer},
@@ -293,6 +302,7 @@ void registerNode(automation::TypeLibrary& library) {
                 [](T& o, Arguments& a) {
                     return Variant(o.GetDataFile(a.asString(0), a.asInteger(1), a.asBool(2)));
                 })
+        .fileName("filename")
         .method("DataFileSize", {{"Run", VarType::Integer}},
                 [](T& o, Arguments& a) { return Variant(o.DataFileSize(a.asInteger(0))); })
         .method("TestStatus", {{"Timeout", VarType::Variant, true}},

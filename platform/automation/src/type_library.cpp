@@ -1,5 +1,6 @@
 #include "automation/type_library.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "automation/collection.h"
@@ -34,6 +35,11 @@ bool ListEnumerator::next(Variant& item) {
         return false;
     item = items_[at_++];
     return true;
+}
+
+bool Member::takesFileName() const {
+    return assignsFileName || std::any_of(parameters.begin(), parameters.end(),
+                                          [](const Parameter& p) { return p.fileName; });
 }
 
 const Member* ClassInfo::find(std::string_view member) const {

@@ -132,4 +132,51 @@ TEST(TypeLibrary, EnumerationEnumsRecordsAndEvents) {
     EXPECT_EQ(lib.findClass("Counter")->events[0].name, "Changed");
 }
 
+// Which member takes a file or folder name is said where it is declared, for
+// a parameter or for the value a property is assigned, whatever its name; a
+// mark that names nothing is refused when the class is built.
+TEST(TypeLibrary, FileNameMarksAreDeclaredWithTheMember) {
+    struct Disk : vb::Object {
+        std::string className() const override { return "Disk"; }
+    };
+    auto none = [](Disk&, Arguments&) { return Variant(); };
+    TypeLibrary lib;
+    ClassBuilder<Disk>("Disk", "Files.")
+        .method("Write", {{"Channels"}, {"Target"}, {"Mode", vb::VarType::Long, true}}, none)
+        .fileName("target")
+        .property("Output", {}, none, none)
+        .fileName()
+        .property("FileKeyword", {{"KeyName"}}, none, none)
+        .method("Load", {{"filename"}}, none)
+        .registerIn(lib);
+    const ClassInfo& disk = *lib.findClass("Disk");
+    const Member& write = *disk.find("Write");
+    EXPECT_FALSE(write.parameters[0].fileName);
+    EXPECT_TRUE(write.parameters[1].fileName);
+    EXPECT_FALSE(write.parameters[2].fileName);
+    EXPECT_FALSE(write.assignsFileName);
+    EXPECT_TRUE(disk.find("Output")->assignsFileName);
+    std::vector<std::string> marked;
+    for (const Member& m : disk.members)
+        if (m.takesFileName())
+            marked.push_back(m.name);
+    EXPECT_EQ(marked, (std::vector<std::string>{"Write", "Output"}))
+        << "a name that looks like a file's marks nothing";
+
+    auto refused = [&](auto declare) {
+        ClassBuilder<Disk> b("Disk", "Files.");
+        try {
+            declare(b);
+        } catch (const std::logic_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(refused([&](auto& b) { b.method("Load", {{"filename"}}, none).fileName("file"); }),
+              "Load of Disk has no parameter file");
+    EXPECT_EQ(refused([&](auto& b) { b.property("Where", {}, none).fileName(); }),
+              "Where of Disk assigns no value");
+    EXPECT_EQ(refused([](auto& b) { b.fileName(); }), "fileName before any member of Disk");
+}
+
 } // namespace

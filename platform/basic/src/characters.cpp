@@ -355,11 +355,21 @@ template <typename Map> std::string mapped(std::string_view text, Map map) {
             continue;
         }
         if (int marked = vb::markedByte(text, at); marked >= 0) {
-            // A marked character stays one, so it goes back out as a byte:
-            // its letter's other case when the code page has it.
-            int coded =
-                vb::toCodePageByte(map(vb::fromCodePageByte(static_cast<unsigned char>(marked))));
-            vb::appendMarked(out, static_cast<unsigned char>(coded < 0x80 ? marked : coded));
+            // It changes as its code page character does. Where the code
+            // page has the other case it stays a marked byte, so it goes back
+            // out as a byte; µ's capital Μ it lacks, so that is the
+            // character itself, as a typed "µ" gives.
+            const char32_t was = vb::fromCodePageByte(static_cast<unsigned char>(marked));
+            const char32_t changed = map(was);
+            const int coded = vb::toCodePageByte(changed);
+            if (changed == was)
+                vb::appendMarked(out, static_cast<unsigned char>(marked));
+            else if (coded < 0)
+                append(out, changed);
+            else if (coded < 0x80)
+                out += char(coded);
+            else
+                vb::appendMarked(out, static_cast<unsigned char>(coded));
             at += vb::characterLength(text, at);
             continue;
         }

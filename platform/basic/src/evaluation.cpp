@@ -330,17 +330,6 @@ bool takesProgramText(vb::Object& object) {
            !dynamic_cast<automation::Record*>(&object);
 }
 
-// A parameter or property named for a file, path or folder takes a file
-// name: a name the disk gave keeps its bytes there, so its file is found.
-bool namesAFile(std::string_view name) {
-    std::string lower;
-    for (char c : name)
-        lower += char(std::tolower(static_cast<unsigned char>(c)));
-    return lower.find("file") != std::string::npos || lower.find("path") != std::string::npos ||
-           lower.find("folder") != std::string::npos || lower.starts_with("dir") ||
-           lower.ends_with("dir") || lower == "fname";
-}
-
 } // namespace
 
 Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, InvokeKind kind,
@@ -363,13 +352,15 @@ Variant Interpreter::invokeHost(vb::Object& object, const std::string& name, Inv
     Variant assigned;
     if (programText) {
         for (std::size_t i = 0; i < args.size(); ++i) {
-            const bool fileName = m && i < m->parameters.size() && namesAFile(m->parameters[i].name);
+            // A file or folder name (the type library marks which) keeps
+            // its bytes, so a name the disk gave finds its file.
+            const bool fileName = m && i < m->parameters.size() && m->parameters[i].fileName;
             args[i] = exchange::valueToProgram(std::move(args[i]), fileName);
             if (m && i < m->parameters.size() && m->parameters[i].byRef && args[i].isString())
                 sent[i] = args[i];
         }
         if (value) {
-            assigned = exchange::valueToProgram(*value, namesAFile(m ? m->name : name));
+            assigned = exchange::valueToProgram(*value, m && m->assignsFileName);
             value = &assigned;
         }
     }

@@ -207,6 +207,54 @@ End Sub
                         "out of range 9 \n");
 }
 
+// What an object is handed of a Latin-1 name (a marked character a byte):
+// the name's bytes where the type library marks a file or folder name, UTF-8
+// text everywhere else, whatever the member or parameter is called.
+struct Disk : vb::Object {
+    std::string className() const override { return "TestDisk"; }
+    std::vector<std::string> seen;
+};
+
+TEST(Engine, OnlyMembersMarkedForFileNamesGetAScriptsBytes) {
+    static const bool registered = [] {
+        auto keep = [](Disk& d, automation::Arguments& a) {
+            for (std::size_t i = 0; i < a.size(); ++i)
+                d.seen.push_back(a.asString(i));
+            return Variant();
+        };
+        auto keepAssigned = [keep](Disk& d, automation::Arguments& a) {
+            keep(d, a);
+            d.seen.push_back(vb::CStr(a.assigned()));
+            return Variant();
+        };
+        automation::ClassBuilder<Disk>("TestDisk", "Names handed to a disk.")
+            .method("Keep", {{"Where"}, {"Note"}}, keep)
+            .fileName("Where")
+            .property("Output", {}, {}, keepAssigned)
+            .fileName()
+            .property("FileKeyword", {{"KeyName"}}, {}, keepAssigned)
+            .method("Load", {{"filename"}}, keep)
+            .registerIn(automation::typeLibrary());
+        return true;
+    }();
+    (void)registered;
+    auto disk = std::make_shared<Disk>();
+    ScriptRun r;
+    r.engine.AddGlobal("Disk", Variant(disk));
+    ASSERT_TRUE(r.engine.runSource("Sub Main()\n"
+                                   "    Dim latin As String\n"
+                                   "    latin = StrConv(\"caf\xC3\xA9\", vbFromUnicode)\n"
+                                   "    Disk.Keep latin, latin & \" 120 \xCE\xA9\"\n"
+                                   "    Disk.Output = latin & \"/r.quf\"\n"
+                                   "    Disk.FileKeyword(\"Site\") = latin & \" 120 \xCE\xA9\"\n"
+                                   "    Disk.Load latin\n"
+                                   "End Sub\n"))
+        << r.engine.ErrorText();
+    EXPECT_EQ(disk->seen,
+              (std::vector<std::string>{"caf\xE9", "caf\xC3\xA9 120 \xCE\xA9", "caf\xE9/r.quf",
+                                        "Site", "caf\xC3\xA9 120 \xCE\xA9", "caf\xC3\xA9"}));
+}
+
 TEST(Engine, UnhandledAutomationErrorEndsTheScriptWithNumberAndLine) {
     auto instrument = makeInstrument();
     ScriptRun r;

@@ -110,6 +110,7 @@ template <class T> void addScriptCommonMembers(automation::ClassBuilder<T>& b) {
             o.plainLet("Output", VarType::String, a.assigned(), "Output");
             return none;
         });
+    b.fileName();
     b.help("Sets/returns the valid pathname for the output file of this analysis.");
     b.method("Run", {}, [](T& o, Arguments&) {
         try {
@@ -126,6 +127,7 @@ template <class T> void addScriptCommonMembers(automation::ClassBuilder<T>& b) {
         o.analysis().SaveTelling(a.asString(0));
         return none;
     });
+    b.fileName("filename");
     b.help("Saves this analysis object to a disk file in an Tazmero Object Format.");
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "automation/type_library.h"
@@ -72,6 +73,28 @@ template <class T> class ClassBuilder {
             throw std::logic_error("help before any member of " + info_.name);
         info_.members.back().help = std::move(text);
         return *this;
+    }
+    // The member declared last takes a file or folder name: in its
+    // parameter `parameter`, or, with none named, as the value its let
+    // assigns. Said here, where the member is declared, so no caller guesses
+    // it from a name.
+    ClassBuilder& fileName(std::string_view parameter = {}) {
+        if (info_.members.empty())
+            throw std::logic_error("fileName before any member of " + info_.name);
+        Member& m = info_.members.back();
+        if (parameter.empty()) {
+            if (!m.let)
+                throw std::logic_error(m.name + " of " + info_.name + " assigns no value");
+            m.assignsFileName = true;
+            return *this;
+        }
+        for (Parameter& p : m.parameters)
+            if (sameName(p.name, parameter)) {
+                p.fileName = true;
+                return *this;
+            }
+        throw std::logic_error(m.name + " of " + info_.name + " has no parameter " +
+                               std::string(parameter));
     }
     ClassBuilder& defaultMember(std::string name) {
         info_.defaultMember = std::move(name);

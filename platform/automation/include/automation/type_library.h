@@ -44,6 +44,9 @@ struct Parameter {
     vb::VarType type = vb::VarType::Variant;
     bool optional = false;
     bool byRef = false;
+    // Takes a file or folder name: a script hands it the name's bytes, so a
+    // name in any encoding the disk holds finds its own file.
+    bool fileName = false;
 };
 
 using Handler = std::function<Variant(vb::Object& self, Arguments& args)>;
@@ -54,7 +57,10 @@ struct Member {
     vb::VarType type = vb::VarType::Variant; // result or property type
     Handler call, get, let, set;             // a method has call; a property get and/or let/set
     std::string help;                        // the type library's help string; may be empty
+    bool assignsFileName = false;            // the value a let assigns is a file or folder name
     bool isProperty() const { return bool(get) || bool(let) || bool(set); }
+    // Whether any parameter or the assigned value takes a file or folder name.
+    bool takesFileName() const;
 };
 
 struct EventInfo {

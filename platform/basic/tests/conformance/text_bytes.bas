@@ -94,5 +94,18 @@ Sub Main()
     Close #1
     Debug.Print "utf-8: "; Len(s); Mid(s, 8, 4); AscW(Mid(s, 5, 1)); Asc(Right(s, 1)); FileLen("text_bytes_utf8.txt")
     Debug.Print "chr: "; Len(Chr(128) & Chr(176)); AscW(Chr(128)); Asc(Chr(233)); Asc(ChrW(937))
+
+    ' A byte read by Get changes case as its Windows-1252 character does, as
+    ' the same character typed: µ's capital is the Greek Μ the code page lacks.
+    WriteBytes "text_bytes_case.bin", Array(181, 255, 233, 138, 223, 201)
+    Dim one As String * 1, typedCase As Variant, k As Integer
+    typedCase = Array("µ", "ÿ", "é", "Š", "ß", "É")
+    Open "text_bytes_case.bin" For Binary As #1
+    For k = 0 To 5
+        Get #1, k + 1, one
+        Debug.Print "case"; Asc(one); ": "; UCase(one); LCase(one); UCase(one) = UCase(typedCase(k)); _
+            LCase(one) = LCase(typedCase(k)); Asc(UCase(one)); AscW(UCase(one)); AscW(LCase(one))
+    Next
+    Close #1
     Kill "text_bytes_*.*"
 End Sub
