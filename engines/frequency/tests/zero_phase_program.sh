@@ -97,7 +97,10 @@ if ! mount -t tmpfs -o size=1m,mode=700 tmpfs "$temporary" 2>/dev/null; then
 fi
 mounted="$temporary"
 before="$(ls -A "$temporary")"
-"$program" /Q "/S$home/filter.bas" /X >"$home/out" 2>"$home/err" || fail "the run with a full disk failed"
+# The result not written fails the quiet run, as any file not written does.
+status=0
+"$program" /Q "/S$home/filter.bas" /X >"$home/out" 2>"$home/err" || status=$?
+[ "$status" = 1 ] || fail "the run with a full disk ended with $status, not 1"
 grep -qx "filter False" "$home/out" || fail "the filtering on a full disk did not fail"
 grep -qxF "Tazmero Error: Cannot write the temporary file of zero-phase filtering in '$temporary': the disk is full" \
     "$home/err" || fail "the full disk was not told in words"

@@ -232,8 +232,14 @@ class MoveWatch {
 // else's, a share that squashes owners, no owner tells whose it is).
 bool madeByUser(int held, hold_places::Look& look) {
     struct stat status {};
-    if (::fstat(held, &status) != 0 || !S_ISDIR(status.st_mode) ||
-        hold_places::folderEntries(held) != 0)
+    if (::fstat(held, &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    // Made in a hidden folder whose default access list limits files to a
+    // replaced file's mode, the folder came without the right to enter it:
+    // the user's own is given it back before it is looked into.
+    if (status.st_uid == ::geteuid() && (status.st_mode & 0700) != 0700)
+        (void)::fchmod(held, (status.st_mode & 07777) | 0700);
+    if (hold_places::folderEntries(held) != 0)
         return false;
     return status.st_uid == ::geteuid() || !look.ownersKept();
 }
