@@ -36,6 +36,13 @@ for home in "$@"; do
         screen_picture "unit_setup_failed_$n"
         exit 1
     }
+    # Where the per-user folder shows files under another account, the start
+    # says in a box that the one-copy lock is not kept there: read, then OK.
+    wait_for_line "^frame 'Kavro Tazmero|^alert message 'Tazmero' > label 'Tazmero runs, but the lock is not kept" 30 ||
+        failed "the main window did not show"
+    if window_lines | grep -q "^alert message 'Tazmero' > label 'Tazmero runs, but the lock is not kept"; then
+        click_on "alert message 'Tazmero'" "push button" OK || failed "the lock's box has no OK button"
+    fi
     wait_for_line "^frame 'Kavro Tazmero" 30 || failed "the main window did not show"
     press "Kavro Tazmero" "Test Control Dialog..." || failed "no Tools > Test Control Dialog..."
     wait_for_line "frame 'Test Control Module[^']*' > .*push button 'Ruxa'" ||

@@ -237,7 +237,7 @@ bool madeByUser(int held, hold_places::Look& look) {
     // Made in a hidden folder whose default access list limits files to a
     // replaced file's mode, the folder came without the right to enter it:
     // the user's own is given it back before it is looked into.
-    if (status.st_uid == ::geteuid() && (status.st_mode & 0700) != 0700)
+    if ((status.st_uid == ::geteuid() || !look.ownersKept()) && (status.st_mode & 0700) != 0700)
         (void)::fchmod(held, (status.st_mode & 07777) | 0700);
     if (hold_places::folderEntries(held) != 0)
         return false;
@@ -306,7 +306,9 @@ void keepToTheUser(int held, std::optional<mode_t> mode) {
         return;
     // Set through the handle's own name in /proc: the library sets a
     // default list only by a path.
-    if (acl_t limit = ::acl_from_mode(*mode & 0777)) {
+    // The owner's right to enter is kept for folders made in it (a writer's
+    // own hidden folder); files are made without it asked, so they get none.
+    if (acl_t limit = ::acl_from_mode((*mode & 0777) | S_IXUSR)) {
         const std::string through = "/proc/self/fd/" + std::to_string(held);
         (void)::acl_set_file(through.c_str(), ACL_TYPE_DEFAULT, limit);
         ::acl_free(limit);
