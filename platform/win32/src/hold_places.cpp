@@ -460,24 +460,40 @@ Found examine(Look& look, const std::string& file, bool (*heldHere)(const std::s
     return found;
 }
 
-bool removeHoldByToken(int folder, const std::string& name, const std::string& token) {
+namespace {
+
+// The hold with `token` at one of the names a hold of the files with the
+// stem `stem` may take in `folder` (the user's own where `usersOwn`): its
+// descriptor, with its name in `file`; -1 where none stands.
+int openHoldWithToken(int folder, const std::string& stem, const std::string& token,
+                      bool usersOwn, std::string& file) {
     if (token.empty())
-        return false;
+        return -1;
     for (int place = 0; place < holdPlaces; ++place) {
-        const std::string file = holdName(name, place);
+        file = stem + (place == 0 ? ".hold" : ".hold-" + std::to_string(place + 1));
         const int held =
             ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (held < 0)
             continue;
         struct stat status {};
-        const bool ours = ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
-                          readHold(held).token == token;
-        const bool removed = ours && removeMadeFileAt(folder, file, held) == 0;
+        if (::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
+            (!usersOwn || status.st_uid == ::geteuid()) && readHold(held).token == token)
+            return held;
         ::close(held);
-        if (ours)
-            return removed;
     }
-    return false;
+    return -1;
+}
+
+} // namespace
+
+bool removeHoldByToken(int folder, const std::string& name, const std::string& token) {
+    std::string file;
+    const int held = openHoldWithToken(folder, temporaryStem(name), token, false, file);
+    if (held < 0)
+        return false;
+    const bool removed = removeMadeFileAt(folder, file, held) == 0;
+    ::close(held);
+    return removed;
 }
 
 namespace {
@@ -498,23 +514,12 @@ std::string stemOfHold(const std::string& file) {
 // Whether a hold of the user's own with `token` stands at one of the names
 // a hold of the files with the names' stem `stem` may take, in `folder`.
 bool holdBeside(int folder, const std::string& stem, const std::string& token) {
-    if (token.empty())
+    std::string file;
+    const int held = openHoldWithToken(folder, stem, token, true, file);
+    if (held < 0)
         return false;
-    for (int place = 0; place < holdPlaces; ++place) {
-        const std::string file =
-            stem + (place == 0 ? ".hold" : ".hold-" + std::to_string(place + 1));
-        const int held =
-            ::openat(folder, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (held < 0)
-            continue;
-        struct stat status {};
-        const bool ours = ::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
-                          status.st_uid == ::geteuid() && readHold(held).token == token;
-        ::close(held);
-        if (ours)
-            return true;
-    }
-    return false;
+    ::close(held);
+    return true;
 }
 
 // The token a hidden folder held as `held` keeps, "" where none can be read.
