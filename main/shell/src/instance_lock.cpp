@@ -56,11 +56,11 @@ std::string clearNonLock(const std::string& path) {
     return "";
 }
 
-// Opens the lock file at `path` for reading and writing, made (0600) where
-// it is missing, its name never followed through a link; the descriptor, or
-// -errno.
-int openOrMakeLock(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Opens the file at `path` (the lock, the share's clock) with `access`,
+// made (0600) where it is missing, through the door; its name never
+// followed through a link; the descriptor, or -errno.
+int openOrMake(const std::string& path, int access) {
+    const int fd = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0 || errno != ENOENT)
         return fd >= 0 ? fd : -errno;
     const fs::path lock(path);
@@ -68,7 +68,7 @@ int openOrMakeLock(const std::string& path) {
     if (folder < 0)
         return -errno;
     const int made =
-        tzwin32::makeFileAt(folder, lock.filename().string(), O_RDWR | O_NONBLOCK, 0600);
+        tzwin32::makeFileAt(folder, lock.filename().string(), access | O_NONBLOCK, 0600);
     ::close(folder);
     return made;
 }
@@ -89,6 +89,11 @@ struct Owner {
 
 Owner readOwner(int fd) {
     Owner owner;
+    // Asked of the file system itself: where the share is mounted to keep
+    // what it read (sshfs's kernel_cache), even a lock opened afresh reads
+    // back what this copy wrote after another machine wrote over it.
+    struct stat asked {};
+    (void)tzwin32::statusNow(fd, asked);
     char buffer[1024];
     const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
     if (n <= 0)
@@ -149,8 +154,7 @@ bool namesThisCopy(const Owner& owner) {
 // the user's there as it is written now, ".tazmero.clock" beside the lock.
 bool shareClock(const std::string& folder, struct stat& now) {
     const std::string path = folder + "/.tazmero.clock";
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const int fd = openOrMake(path, O_WRONLY);
     if (fd < 0)
         return false;
     const bool stamped = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode) &&
@@ -245,7 +249,7 @@ struct InstanceLockTaker {
     Outcome take(const std::string& path, std::string& why, bool namesOwner) {
         if (why = clearNonLock(path); !why.empty())
             return Outcome::Unusable;
-        int fd = openOrMakeLock(path);
+        int fd = openOrMake(path, O_RDWR);
         const int createError = -fd;
         if (fd < 0)
             fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -403,7 +407,7 @@ std::chrono::seconds InstanceLock::sinceWritten() const {
 void InstanceLock::reclaim() {
     // The data folder is judged at the start; the lock's own name is never
     // followed through a link.
-    const int fd = openOrMakeLock(ownerPath_);
+    const int fd = openOrMake(ownerPath_, O_RDWR);
     if (fd < 0)
         return;
     struct stat made {

@@ -2,6 +2,11 @@
 # The program's writers on real shares as labs mount them, made by the test:
 #   sshfs             sshfs through an sshd of the test's own, default options
 #                     (it numbers each name of a hard link apart)
+#   sshfs-cached      sshfs as a lab mounts it for speed: the kernel keeps
+#                     what it read (kernel_cache) and trusts names and
+#                     attributes for 30 minutes, so what another machine
+#                     changed shows late, and every file keeps the number
+#                     its name had
 #   sshfs-idmap-none  the same, logged in as a server account the test makes,
 #                     with -o idmap=none: every file shows as that account's
 #   bindfs-nobody     a view that shows every file as nobody's (a squashing
@@ -27,6 +32,13 @@
 #                 loads it (unit_setup_window.sh): saved in the data folder
 #                 there whole, as the same transfer saves it on a local disk,
 #                 and nothing left beside it;
+#   taken-over    a script's Open For Output of a new file left unprinted
+#                 for 11 minutes (the test sets its stamps back): the
+#                 other machine takes its hold over and writes the file,
+#                 once before the first ends and once while the first ends;
+#                 the first's Close then fails with words that say so,
+#                 the other machine's file is whole and nothing is left
+#                 beside it (a copy removes no name it no longer holds);
 #   killed-writer a copy killed while it writes: the other machine is
 #                 refused while its hold is fresh, and takes it over once the
 #                 hold went 10 minutes unchanged (the test sets its stamps
@@ -70,6 +82,12 @@ case "$kind" in
 sshfs)
     sshfs_mount root "$backing" "$base/mount-a" || exit $?
     sshfs_mount root "$backing" "$base/mount-b" || exit $?
+    ;;
+sshfs-cached)
+    for point in mount-a mount-b; do
+        sshfs_mount root "$backing" "$base/$point" -o kernel_cache,entry_timeout=1800 \
+            -o attr_timeout=1800,negative_timeout=1800,dcache_timeout=1800 || exit $?
+    done
     ;;
 sshfs-idmap-none)
     server="tzsrv$$"
@@ -275,6 +293,67 @@ killed_writer() {
     [ "$failures" -ne 0 ] || echo "$kind: a killed writer's hold counted while fresh and was taken over after 10 minutes, nothing of it left after its machine's next start"
 }
 
+# A script's text file held For Output until "release" is there, then
+# written and closed: "ready" once it is open; "close" says how Close went.
+bas "$base/held.bas" 'Dim i As Long' 'Open GetParam(1) For Output As #1' \
+    'Open GetParam(2) For Output As #2: Close #2' \
+    'Do While Dir(GetParam(3)) = "" And i < 2400' '    Application.Sleep 50' '    i = i + 1' 'Loop' \
+    'On Error Resume Next' 'Print #1, GetParam(4)' 'Close #1' "Debug.Print \"close \";: $said"
+
+# held MACHINE MOUNT TEXT TAG: held.bas in the background as that machine
+# through that mount, its signals named by TAG, its output in TAG.out;
+# waits until it is ready.
+held() {
+    local machine="$1" mount="$2" text="$3" tag="$4" pid
+    (HOME="$base/home-$tag" as_machine "$machine" +0 "${as_user[@]}" timeout 120 "$program" /Q \
+        "/S$base/held.bas" /X "$base/$mount/lab/new.txt" "$base/signals/$tag-ready" \
+        "$base/signals/$tag-release" "$text" >"$base/$tag.out" 2>&1) &
+    pid=$!
+    for _ in $(seq 600); do
+        [ -e "$base/signals/$tag-ready" ] && { held_pid=$pid; return 0; }
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    fail "$machine's Open For Output did not get ready: $(cat "$base/$tag.out")"
+    return 1
+}
+
+taken_over() {
+    local order first second
+    for order in "before" "while"; do
+        rm -rf "$backing/lab" "$base/signals/"*
+        mkdir "$backing/lab"
+        held lab-pc-a mount-a "first copy" a || continue
+        first=$held_pid
+        # Left unprinted for 11 minutes, as the other machine sees its hold.
+        find "$backing/lab" -mindepth 1 -name '.new.txt.hold*' -exec touch -h -d '-11 minutes' {} +
+        held lab-pc-b mount-b "second copy" b || { touch "$base/signals/a-release"; continue; }
+        second=$held_pid
+        if [ "$order" = before ]; then
+            touch "$base/signals/b-release"
+            wait "$second" || true
+        fi
+        touch "$base/signals/a-release"
+        wait "$first" || true
+        if [ "$order" = while ]; then
+            touch "$base/signals/b-release"
+            wait "$second" || true
+        fi
+        local a b
+        a="$(answer "$base/a.out" close)" b="$(answer "$base/b.out" close)"
+        [ "$b" = ok ] || fail "the other machine's Close ($order) answered '$b': $(cat "$base/b.out")"
+        case "$a" in
+        ok | "") fail "the first copy's Close ($order) answered '$a' after its hold was taken over: $(cat "$base/a.out")" ;;
+        *"took it over"* | *"was removed while it was written"*) ;;
+        *) fail "the first copy's Close ($order) did not say its hold was taken over: '$a'" ;;
+        esac
+        [ "$(tr -d '\r\n' 2>/dev/null <"$backing/lab/new.txt")" = "second copy" ] ||
+            fail "the other machine's file ($order the first's end) holds '$(cat "$backing/lab/new.txt" 2>&1)'"
+        [ -z "$(left_beside lab)" ] || fail "left beside the file ($order): $(left_beside lab | tr '\n' ' ')"
+    done
+    [ "$failures" -ne 0 ] || echo "$kind: an Open For Output taken over after 11 minutes unprinted: its Close refused, the other machine's file whole, both before and while the first ends"
+}
+
 unit_setup() {
     local data="home/Documents/Kavro/Tazmero" local_home="$base/home-local" rc=0 name sim
     mkdir -p "$local_home" "$base/window"
@@ -317,6 +396,7 @@ writers) writers ;;
 unit-setup) unit_setup ;;
 two-copies) two_copies ;;
 killed-writer) killed_writer ;;
+taken-over) taken_over ;;
 *)
     echo "unknown part '$part'" >&2
     exit 2

@@ -159,13 +159,11 @@ HOME="$home/other" "$program" /Q "/S$home/nothing.bas" /X >/dev/null 2>&1 || fai
 [ "$(tr -d '\r' <"$home/files/new.txt")" = "whole" ] || fail "the next write did not write the file"
 # The other home's copy took the killed run's hold over (the user's own,
 # its process dead) before this home's record could name it: the killed
-# run's temporary, which holds no token of its own, is then known by nothing
-# and stays, hidden; no hold stays.
-remaining="$(ls -A "$home/files" | grep -vx '\.new\.txt\.writing-[A-Za-z0-9]\{6\}' | sort | tr '\n' ' ')"
+# run's temporary, whose name carries its hold's token, went with the hold;
+# the hidden folder of the old kind and the user's own file stay.
+remaining="$(ls -A "$home/files" | sort | tr '\n' ' ')"
 [ "$remaining" = ".new.txt.writing-Ab12_z .new.txt.writing-notes new.txt " ] ||
     fail "after the next write: $remaining"
-[ "$(ls -A "$home/files" | grep -cx '\.new\.txt\.writing-[A-Za-z0-9]\{6\}' || true)" -le 1 ] ||
-    fail "after the next write, more than the killed run's temporary: $(ls -A "$home/files")"
 echo "a killed write: no content under the name; its hold and temporary taken over by the next write once its process is gone"
 
 # SIGPIPE: the reader of the messages is gone; the run goes on to its end.

@@ -346,18 +346,10 @@ void FileTable::Open(const std::string& scriptPath, FileMode mode, int32_t numbe
         }
         // The name is there from the Open, as the dialect gives: a new one as
         // an empty file, which the content takes the place of at Close. A
-        // script stopped or ended by an error removes it again; an existing
-        // file keeps its old content until Close.
-        const int made = ::openat(f.replacing->folder(), f.replacing->name().c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        struct stat status {};
-        if (made >= 0 && ::fstat(made, &status) == 0) {
-            f.placeholder = true;
-            f.placeholderDevice = status.st_dev;
-            f.placeholderInode = status.st_ino;
-        }
-        if (made >= 0)
-            ::close(made);
+        // script stopped or ended by an error removes it again (while the
+        // write still holds the file); an existing file keeps its old
+        // content until Close.
+        f.replacing->showNameNow();
         break;
     }
     }
@@ -665,19 +657,6 @@ void FileTable::failedWrite(File& f) {
     raiseWriteFailure(f.writeError, f.path);
 }
 
-void FileTable::removePlaceholder(File& f) {
-    if (!f.placeholder || !f.replacing)
-        return;
-    f.placeholder = false;
-    const int folder = f.replacing->folder();
-    const char* name = f.replacing->name().c_str();
-    struct stat status {};
-    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        status.st_dev == f.placeholderDevice && status.st_ino == f.placeholderInode &&
-        status.st_size == 0)
-        tzwin32::removeFileAt(folder, f.replacing->name());
-}
-
 void FileTable::finish(File& f) {
     // A file one of whose writes failed is not put in place, even when the
     // rest reaches the disk at the close.
@@ -691,11 +670,10 @@ void FileTable::finish(File& f) {
         if (error != 0)
             f.replacing->fail(error);
         error = f.replacing->commit() ? 0 : f.replacing->error();
-        // A new file that could not be written is not left empty under its name.
-        if (error != 0) {
+        // A new file that could not be written is not left empty under its
+        // name: the failed commit removed it.
+        if (error != 0)
             reason = f.replacing->reason();
-            removePlaceholder(f);
-        }
         f.replacing.reset();
     }
     if (error != 0)
@@ -733,7 +711,6 @@ std::vector<std::string> FileTable::Abandon() {
         if (!f.replacing)
             continue;
         f.replacing->discard();
-        removePlaceholder(f);
         unwritten.push_back(f.path);
     }
     files_.clear();

@@ -164,12 +164,6 @@ class FileTable {
         std::string path;
         // Output: the new content, put at path on Close.
         std::shared_ptr<tzwin32::ReplacingFile> replacing;
-        // Output of a new name: the empty file made at the Open in the
-        // folder `replacing` holds, removed again when the script never
-        // closes it (by device and inode).
-        bool placeholder = false;
-        dev_t placeholderDevice = 0;
-        ino_t placeholderInode = 0;
         FileMode mode = FileMode::Input;
         std::FILE* stream = nullptr;
         std::size_t column = 0;
@@ -194,7 +188,6 @@ class FileTable {
     [[noreturn]] static void failedWrite(File& f);
     void finish(File& f);
     // Removes the empty file the Open made for `f`, while it is still that one.
-    static void removePlaceholder(File& f);
     std::map<int32_t, File> files_;
     Listing listing_;
 };

@@ -5,6 +5,7 @@
 #include <random>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace tzwin32 {
@@ -78,6 +79,51 @@ int makeUnnamedFileAt(int folder, mode_t mode) {
     return -EEXIST;
 }
 
+namespace {
+
+int asked(int folder, const char* name, int flags, struct stat& status) {
+    struct statx now {};
+    if (::statx(folder, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0) {
+        if (errno != ENOSYS)
+            return errno;
+        return ::fstatat(folder, name, &status, flags) == 0 ? 0 : errno;
+    }
+    status = {};
+    status.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
+    status.st_rdev = makedev(now.stx_rdev_major, now.stx_rdev_minor);
+    status.st_ino = now.stx_ino;
+    status.st_mode = now.stx_mode;
+    status.st_nlink = now.stx_nlink;
+    status.st_uid = now.stx_uid;
+    status.st_gid = now.stx_gid;
+    status.st_size = off_t(now.stx_size);
+    status.st_blksize = blksize_t(now.stx_blksize);
+    status.st_blocks = blkcnt_t(now.stx_blocks);
+    status.st_atim = {now.stx_atime.tv_sec, now.stx_atime.tv_nsec};
+    status.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
+    status.st_ctim = {now.stx_ctime.tv_sec, now.stx_ctime.tv_nsec};
+    return 0;
+}
+
+} // namespace
+
+int statusNowAt(int folder, const std::string& name, struct stat& status) {
+    if (const int refused = refusedName(folder, name))
+        return refused;
+    return asked(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, status);
+}
+
+int statusNow(int descriptor, struct stat& status) {
+    if (const int error = asked(descriptor, "", AT_EMPTY_PATH, status))
+        return error;
+    // What the kernel kept of its content from before goes: the next read
+    // asks the file system (a share's cache may hold another file's bytes
+    // under this one's number).
+    if (S_ISREG(status.st_mode))
+        (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    return 0;
+}
+
 int removeFileAt(int folder, const std::string& name) {
     if (const int refused = refusedName(folder, name))
         return refused;
@@ -90,8 +136,8 @@ int removeMadeFileAt(int folder, const std::string& name, int made) {
     struct stat mine {}, there {};
     if (::fstat(made, &mine) != 0)
         return errno;
-    if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
+    if (const int error = statusNowAt(folder, name, there))
+        return error;
     if (!S_ISREG(there.st_mode) || !sameFile(mine, there))
         return EEXIST;
     return ::unlinkat(folder, name.c_str(), 0) == 0 ? 0 : errno;

@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,7 +212,16 @@ std::string content(const std::string& token, unsigned long long serial) {
            "\ntoken " + (token.empty() ? "-" : token) + "\nserial " + number(serial) + "\nend\n";
 }
 
-Hold readHold(int descriptor, std::string* text) {
+Hold readHold(int descriptor, std::string* text, bool asked) {
+    // Read from the file system, not from what a share's cache kept: there
+    // a hold another machine put at the name can show the one this copy
+    // wrote there before, under the same number.
+    if (asked) {
+        const int before = errno;
+        struct stat now {};
+        (void)statusNow(descriptor, now);
+        errno = before;
+    }
     char bytes[longestHold];
     const ssize_t size = ::pread(descriptor, bytes, sizeof bytes, 0);
     if (size < 0)
@@ -575,6 +585,30 @@ int removeFoldersHolding(int folder, const std::string& stem, const std::string&
     return removed;
 }
 
+// Removes the temporary files beside the files of stem `stem` whose names
+// carry `token`'s marks, the user's own, where only the user can change the
+// folder (elsewhere a write's temporaries are in hidden folders, and a name
+// says nothing of what someone else may have renamed to it). The number
+// removed.
+int removeFilesMarked(int folder, const std::string& stem, const std::string& token) {
+    if (stem.empty() || token.empty() || !onlyTheUserChanges(folder))
+        return 0;
+    int removed = 0;
+    for (int number = 0; number < markedTemporaries; ++number) {
+        const std::string name = stem + ".writing-" + temporaryMark(token, number);
+        const int held =
+            ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (held < 0)
+            continue;
+        struct stat status {};
+        if (::fstat(held, &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == ::geteuid() && removeMadeFileAt(folder, name, held) == 0)
+            ++removed;
+        ::close(held);
+    }
+    return removed;
+}
+
 } // namespace
 
 int takeOver(int folder, const std::string& file, const Found& found, bool* unreached) {
@@ -600,8 +634,10 @@ int takeOver(int folder, const std::string& file, const Found& found, bool* unre
     if (!open_writes::clearLeftOf(found.hold.token, removeListed)) {
         if (unreached)
             *unreached = true;
-        if (!found.elsewhere && !found.hold.token.empty())
+        if (!found.elsewhere && !found.hold.token.empty()) {
             removeFoldersHolding(folder, stemOfHold(file), found.hold.token);
+            removeFilesMarked(folder, stemOfHold(file), found.hold.token);
+        }
     }
     const int error = removeMadeFileAt(folder, file, held);
     ::close(held);
@@ -668,7 +704,9 @@ int removeListed(const std::string& folderPath, const std::string& name, const s
         const bool ours =
             (hold.whole && hold.token == token) ||
             (!hold.whole && startsAsHold(text) && status.st_uid == ::geteuid()) ||
-            (temporary && status.st_uid == ::geteuid() && holdBeside(folder, name.substr(0, at), token));
+            (temporary && status.st_uid == ::geteuid() &&
+             (holdBeside(folder, name.substr(0, at), token) ||
+              (markedBy(name, token) && onlyTheUserChanges(folder))));
         if (ours) {
             const int error = removeMadeFileAt(folder, name, held);
             outcome = error == 0 ? 1 : error == EEXIST || error == ENOENT ? 0 : -1;
@@ -678,6 +716,44 @@ int removeListed(const std::string& folderPath, const std::string& name, const s
         ::close(held);
     ::close(folder);
     return outcome;
+}
+
+// Whether only the user (and root) can make, rename or remove entries in the
+// folder held as `folder`: one of the user's own that gives nobody else
+// write, by mode or access list, or a sticky one of the user's or root's,
+// where nobody else may move the user's entries. Where that cannot be told,
+// it is not so.
+bool onlyTheUserChanges(int folder) {
+    struct stat status {};
+    if (::fstat(folder, &status) != 0)
+        return false;
+    const uid_t user = ::geteuid();
+    if (status.st_mode & S_ISVTX)
+        return status.st_uid == user || status.st_uid == 0;
+    if (status.st_uid != user || (status.st_mode & (S_IWGRP | S_IWOTH)))
+        return false;
+    if (::fgetxattr(folder, "system.posix_acl_access", nullptr, 0) >= 0)
+        return false;
+    return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
+std::string temporaryMark(const std::string& token, int number) {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::uint64_t hash = contentHash(token + "/" + std::to_string(number));
+    std::string mark;
+    for (int i = 0; i < 6; ++i, hash /= sizeof letters - 1)
+        mark += letters[hash % (sizeof letters - 1)];
+    return mark;
+}
+
+bool markedBy(const std::string& temporary, const std::string& token) {
+    if (token.empty() || temporary.size() < 6)
+        return false;
+    const std::string mark = temporary.substr(temporary.size() - 6);
+    for (int number = 0; number < markedTemporaries; ++number)
+        if (temporaryMark(token, number) == mark)
+            return true;
+    return false;
 }
 
 int whileBusy(const std::function<int()>& act) {
@@ -692,8 +768,8 @@ int whileBusy(const std::function<int()>& act) {
 bool stillNamed(int folder, const std::string& name, int descriptor) {
     struct stat named {
     }, held{};
-    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           ::fstat(descriptor, &held) == 0 && named.st_ino == held.st_ino &&
+    return statusNowAt(folder, name, named) == 0 && ::fstat(descriptor, &held) == 0 &&
+           named.st_ino == held.st_ino &&
            named.st_dev == held.st_dev;
 }
 

@@ -145,8 +145,10 @@ bool removeHoldByToken(int folder, const std::string& name, const std::string& t
 std::string content(const std::string& token, unsigned long long serial);
 
 // The hold read from an open file (at most a hold's length), or an empty
-// one where it cannot be read.
-Hold readHold(int descriptor, std::string* text = nullptr);
+// one where it cannot be read; `asked` of the file system, never from what
+// a share's cache kept (statusNow), unless the caller reads a descriptor of
+// its own process's for what it wrote itself.
+Hold readHold(int descriptor, std::string* text = nullptr, bool asked = true);
 
 // Six letters or digits, as mkstemp puts in place of XXXXXX.
 std::string randomLetters();
@@ -159,6 +161,20 @@ int makeDraft(int folder, const std::string& name, const std::string& content,
               const std::string& token, Draft& draft, bool nameless = true);
 // Closes the draft and removes its private name, where it still has one.
 void dropDraft(int folder, Draft& draft);
+
+// Whether only the user (and root) can make, rename or remove entries in the
+// folder held as `folder` (see replacing_file.cpp's writes beside a file).
+bool onlyTheUserChanges(int folder);
+
+// The first temporaries of a write are named by its hold's token: the six
+// letters of the `number`th one (".<stem>.writing-<mark>"). A temporary
+// file's content is the user's, so its name is what shows it as the
+// write's own once the write's record is gone (a cleared cache, another
+// home's copy taking the dead hold over). Later ones have random letters.
+inline constexpr int markedTemporaries = 100;
+std::string temporaryMark(const std::string& token, int number);
+// Whether the temporary's name ends in one of `token`'s marks.
+bool markedBy(const std::string& temporary, const std::string& token);
 
 // True when `name` in `folder` is still the file open as `descriptor`.
 bool stillNamed(int folder, const std::string& name, int descriptor);

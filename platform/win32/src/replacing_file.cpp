@@ -75,24 +75,7 @@ int makeFile(int folder, const std::string& name, mode_t mode, bool exact) {
     return made;
 }
 
-// Whether only the user (and root) can make, rename or remove entries in the
-// folder held as `folder`: one of the user's own that gives nobody else
-// write, by mode or access list, or a sticky one of the user's or root's,
-// where nobody else may move the user's entries. Where that cannot be told,
-// it is not so.
-bool onlyTheUserChanges(int folder) {
-    struct stat status {};
-    if (::fstat(folder, &status) != 0)
-        return false;
-    const uid_t user = ::geteuid();
-    if (status.st_mode & S_ISVTX)
-        return status.st_uid == user || status.st_uid == 0;
-    if (status.st_uid != user || (status.st_mode & (S_IWGRP | S_IWOTH)))
-        return false;
-    if (::fgetxattr(folder, "system.posix_acl_access", nullptr, 0) >= 0)
-        return false;
-    return errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP;
-}
+using hold_places::onlyTheUserChanges;
 
 // Names up to this many bytes keep their whole name in their temporaries'
 // names; ".<name>.writing-XXXXXX" then stays within 255 bytes.
@@ -1038,9 +1021,12 @@ bool ReplacingFile::commit() {
         else if (const int refused = hold_places::whileBusy(
                      [&] { return renameAt(madeIn(), from, place_.folder(), place_.name(), true); }))
             failRename(refused);
-        else
-            // The rename is done; a folder that cannot be flushed changes nothing of it.
+        else {
+            // The rename is done (and took the empty file's place); a folder
+            // that cannot be flushed changes nothing of it.
+            shownName_ = false;
             syncHeldFolder(place_.folder());
+        }
     }
     if (!ok()) {
         discard();
@@ -1133,12 +1119,41 @@ std::string ReplacingFile::removeTemporaryFolder() {
     return words;
 }
 
+void ReplacingFile::showNameNow() {
+    if (!ok() || shownName_)
+        return;
+    const int made = makeFileAt(place_.folder(), place_.name(), O_WRONLY, 0666);
+    struct stat status {};
+    if (made >= 0 && ::fstat(made, &status) == 0) {
+        shownName_ = true;
+        shownDevice_ = status.st_dev;
+        shownInode_ = status.st_ino;
+    }
+    if (made >= 0)
+        ::close(made);
+}
+
+void ReplacingFile::removeShownName() {
+    if (!shownName_)
+        return;
+    shownName_ = false;
+    // Only under this write's own hold, read anew: a share that keeps what
+    // it saw shows the empty file long after another machine put its own
+    // file at the name, and numbers both alike.
+    struct stat now {};
+    if (hold_ && hold_->held() && hold_->lost().empty() &&
+        statusNowAt(place_.folder(), place_.name(), now) == 0 && S_ISREG(now.st_mode) &&
+        now.st_size == 0 && now.st_dev == shownDevice_ && now.st_ino == shownInode_)
+        (void)hold_places::whileBusy([&] { return removeFileAt(place_.folder(), place_.name()); });
+}
+
 void ReplacingFile::discard() {
     if (descriptor_ >= 0)
         ::close(descriptor_);
     descriptor_ = -1;
     // The file written goes where it is still the one written; then the
-    // hidden folder, where its name still names it.
+    // empty file at the target's name, and the hidden folder, where its
+    // name still names it.
     struct stat now {};
     const std::string written = madeAs();
     letGoOfTemporary();
@@ -1147,6 +1162,7 @@ void ReplacingFile::discard() {
         now.st_ino == writtenInode_ && now.st_dev == writtenDevice_)
         (void)hold_places::whileBusy([&] { return removeFileAt(madeIn(), written); });
     writtenInode_ = 0;
+    removeShownName();
     removeTemporaryFolder();
     hold_.reset();
 }

@@ -92,7 +92,7 @@ bool heldInThisProcess(const std::string& token) {
         struct stat open {};
         if (!held && descriptor != ::dirfd(listing) && ::fstat(int(descriptor), &open) == 0 &&
             S_ISREG(open.st_mode) && open.st_size < 4096 &&
-            readHold(int(descriptor)).token == token)
+            readHold(int(descriptor), nullptr, false).token == token)
             held = true;
     }
     ::closedir(listing);
@@ -354,7 +354,13 @@ std::string WriteHold::planTemporary(const std::string& token) {
     if (descriptor_ < 0)
         return {};
     Temporary temporary;
-    temporary.name = temporaryStem(name_) + ".writing-" + randomLetters();
+    // A temporary file beside the file is named by the hold's token; a
+    // hidden folder (in a folder where others may make entries, who can
+    // read the hold) keeps the token inside and has a name nobody can
+    // foresee.
+    const bool marked = token.empty() && planned_ < markedTemporaries;
+    temporary.name = temporaryStem(name_) + ".writing-" +
+                     (marked ? temporaryMark(token_, planned_++) : randomLetters());
     // In this copy's record before it is made, never in the hold: what a
     // copy removes is what its own record says it made, where the entry
     // holds the token the record gives (a temporary file, whose content is
@@ -506,6 +512,7 @@ std::string WriteHold::release() {
     file_.clear();
     token_.clear();
     serial_ = 0;
+    planned_ = 0;
     return words;
 }
 

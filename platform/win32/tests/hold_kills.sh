@@ -119,8 +119,9 @@ fi
 # cache cleared after the crash), 10 in a row, by the C++ writer (killed
 # while it holds the file) and by one that writes in a hidden folder
 # (killed as it puts its file in place): the next write, with a cache
-# cleared again, goes on at once, and leaves no hold; the hidden folders go
-# with the holds that keep their token.
+# cleared again, goes on at once, and leaves nothing: the hidden folders go
+# with the holds that keep their token, the temporary files with the holds
+# whose token their names carry.
 mkdir "$base/throwaway"
 for who in cxx named; do
     rm -rf "${base:?}/throwaway/"* "$base/throwaway/".[!.]*
@@ -153,12 +154,9 @@ for who in cxx named; do
     rm -rf "$cache"
     [ "$(cat "$base/throwaway/f.txt")" = after ] || fail "throwaway homes, $who: the write after the kills is not in place"
     left="$(cd "$base/throwaway" && ls -A | grep -v '^f\.txt$' || true)"
-    case "$who" in
-    named) [ -z "$left" ] || fail "throwaway homes, $who: left beside the file: $(echo "$left" | tr '\n' ' ')" ;;
-    cxx) ! echo "$left" | grep -q '\.hold' || fail "throwaway homes, $who: holds left: $(echo "$left" | tr '\n' ' ')" ;;
-    esac
+    [ -z "$left" ] || fail "throwaway homes, $who: left beside the file: $(echo "$left" | tr '\n' ' ')"
 done
-echo "10 writes killed with no record of them, by each writer: the next write went on, no hold left"
+echo "10 writes killed with no record of them, by each writer: the next write went on, nothing left"
 
 # A save on a full disk (a small tmpfs, filled): every writer fails in
 # words, and leaves nothing beside the file.

@@ -5,6 +5,7 @@
 // copy itself could not remove is told and taken over by that copy; a live
 // temporary stays locked as the release before the hold looks for; and a
 // write whose hold another copy took over is not put in place.
+#include "../src/hold_places.h"
 #include "profile_fixture.h"
 #include "scoped_environment.h"
 #include "sightings.h"
@@ -306,6 +307,66 @@ TEST_F(WriteHoldTest, AProgramThatEndsWhileItWritesLeavesNothing) {
     EXPECT_EQ(namesIn(""), std::vector<std::string>{"res.quf"});
 }
 
+// A write killed while it holds the file, whose record then went (a
+// throwaway home, a cache cleared after the crash): the next write takes
+// its dead hold over and removes its temporary file with it, known by the
+// hold's token its name carries; a file of the user's with a temporary's
+// name of the old kind stays. Where others may make entries in the folder
+// the name shows nothing: a file there named by that token stays.
+TEST_F(WriteHoldTest, AKilledWritesTemporaryGoesWithItsHoldWhoseTokenItsNameCarries) {
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "a folder others may write in" : "the user's own folder");
+        const fs::path place = folder / (shared ? "shared" : "own");
+        fs::create_directory(place);
+        fs::permissions(place, shared ? fs::perms::all : fs::perms::owner_all);
+        const std::string target = (place / "res.txt").string();
+        std::ofstream(target) << "old";
+        std::ofstream(place / ".res.txt.writing-Ab12cd") << "mine";
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto* file = new ReplacingFile(target);
+            const bool written = file->write("half");
+            (void)!::write(ready[1], written ? "y" : "n", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char said = 0;
+        ASSERT_EQ(::read(ready[0], &said, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(said, 'y');
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        fs::remove_all(folder / "cache");
+        std::string token;
+        for (const auto& entry : fs::directory_iterator(place))
+            if (entry.path().filename() == ".res.txt.hold")
+                token = tzwin32::hold_places::parse(read(entry.path())).token;
+        ASSERT_FALSE(token.empty());
+        // Where the write made its temporary file beside the file, its name
+        // is the mark; where others may write, it is in a hidden folder, and
+        // a file of the user's is planted at the mark's name.
+        const std::string marked = ".res.txt.writing-" + tzwin32::hold_places::temporaryMark(token, 0);
+        if (shared)
+            std::ofstream(place / marked) << "also mine";
+        else
+            ASSERT_TRUE(fs::exists(place / marked));
+        ASSERT_TRUE(tzwin32::replaceFileSafely(target, "new"));
+        EXPECT_EQ(read(target), "new");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(place))
+            left.push_back(entry.path().filename().string());
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected{".res.txt.writing-Ab12cd", "res.txt"};
+        if (shared)
+            expected.insert(expected.begin() + 1, marked);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected);
+    }
+}
+
 // The record a killed copy of this machine left (or one planted in the
 // user's cache) is no list of names to remove: a line removes only an
 // entry that holds the token the line gives. A line with no token, or with
@@ -384,6 +445,20 @@ TEST_F(WriteHoldTest, ARecordRemovesOnlyWhatHoldsTheTokenItGives) {
              line(".cup.txt.writing-ABCDEF", tokenD);
          },
          true},
+        {"a temporary named by the line's token, its hold gone",
+         ".pen.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenB, 1),
+         [&] {
+             write(".pen.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenB, 1), "half");
+             line(".pen.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenB, 1), tokenB);
+         },
+         true},
+        {"a file named by another token than the line's",
+         ".ink.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenA, 0),
+         [&] {
+             write(".ink.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenA, 0), "mine");
+             line(".ink.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenA, 0), tokenB);
+         },
+         false},
     };
     for (const auto& c : cases)
         c.plant();

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace tzwin32 {
@@ -36,6 +37,13 @@ int makeUnnamedFileAt(int folder, mode_t mode);
 // The same in the folder `folder` names (held as it is resolved).
 int makeUnnamedFile(const std::filesystem::path& folder, mode_t mode);
 
+// What `name` in `folder` (a link itself, not followed), or the file open
+// as `descriptor`, is now, asked of the file system itself: a share that
+// keeps what it saw for a while (sshfs mounted to cache) is asked again,
+// and the file's content kept from an earlier read is dropped, so what
+// another machine changed meanwhile shows. 0 or the errno value.
+int statusNowAt(int folder, const std::string& name, struct stat& status);
+int statusNow(int descriptor, struct stat& status);
 // Removes the entry `name` of `folder` that is not a folder.
 int removeFileAt(int folder, const std::string& name);
 

@@ -103,6 +103,14 @@ class ReplacingFile {
     bool commit();
     // Closes and removes the temporary; the target stays as it was.
     void discard();
+    // For a writer whose file has its name from the start (a script's Open
+    // For Output of a new name): where nothing has the target's name, an
+    // empty file is made there now, which commit() puts the content in
+    // place of. A write that ends without commit() removes it again, but
+    // only while this write still holds the file and the name, asked of
+    // the file system itself, still leads to that empty file: once another
+    // write took the file over, the name is that write's.
+    void showNameNow();
     // For a file made whole elsewhere (by a writer that names its own file)
     // while this write held the target from its start: puts `written` in
     // the target's place as putInPlace() does, this write's own temporary
@@ -149,6 +157,11 @@ class ReplacingFile {
     ino_t writtenInode_ = 0;
     // Made as a folder of its own for a writer that names its own file.
     bool ownFolder_ = false;
+    // The empty file showNameNow() made at the target's name, as made.
+    bool shownName_ = false;
+    dev_t shownDevice_ = 0;
+    ino_t shownInode_ = 0;
+    void removeShownName();
     std::vector<std::string> placedBeside_;
     // Held from before the temporary is made until it is renamed or
     // removed; shared with a write that takes over from this one.

@@ -74,7 +74,10 @@ class WriteHold {
     // file), listed in this copy's record before the temporary is made,
     // with `token`, the token a hidden folder will hold, so that a write
     // that ends at any moment leaves nothing its record does not name. Each
-    // call gives another name.
+    // call gives another name. Without `token` (a temporary file beside the
+    // file, in a folder only the user changes) the name carries a mark of
+    // the hold's own token, which shows it as this write's after a kill
+    // once no record of it is left.
     std::string planTemporary(const std::string& token = {});
     // A planned temporary that was not made (its name taken): no longer listed.
     void unplan(const std::string& temporary);
@@ -134,6 +137,8 @@ class WriteHold {
     std::vector<Temporary> temporaries_;
     bool listed_ = false;
     unsigned long long serial_ = 0;
+    // The temporaries planned so far: the first are named by the token.
+    int planned_ = 0;
     long long lastTouch_ = 0;
 };
 
