@@ -372,7 +372,9 @@ TEST_F(WriteHoldTest, AKilledWritesTemporaryGoesWithItsHoldWhoseTokenItsNameCarr
 // entry that holds the token the line gives. A line with no token, or with
 // one the user's file does not hold, removes nothing; a temporary file of
 // the user's goes where the hold with the line's token stands beside it,
-// and that hold after it; a hidden folder goes where it keeps the token.
+// and that hold after it, or where its name carries that token (the hold
+// gone, in a folder only the user changes); a hidden folder goes where it
+// keeps the token.
 TEST_F(WriteHoldTest, ARecordRemovesOnlyWhatHoldsTheTokenItGives) {
     const pid_t ended = ::fork();
     if (ended == 0)
@@ -393,6 +395,8 @@ TEST_F(WriteHoldTest, ARecordRemovesOnlyWhatHoldsTheTokenItGives) {
         record += "+ " + real + "\t" + name + (token.empty() ? "" : "\t" + token) + "\n";
     };
     const std::string tokenA(32, 'A'), tokenB(32, 'B'), tokenC(32, 'C'), tokenD(32, 'D');
+    const std::string pen = ".pen.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenB, 1);
+    const std::string ink = ".ink.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenA, 0);
     const struct {
         const char* what;
         std::string name;
@@ -445,18 +449,16 @@ TEST_F(WriteHoldTest, ARecordRemovesOnlyWhatHoldsTheTokenItGives) {
              line(".cup.txt.writing-ABCDEF", tokenD);
          },
          true},
-        {"a temporary named by the line's token, its hold gone",
-         ".pen.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenB, 1),
+        {"a temporary named by the line's token, its hold gone", pen,
          [&] {
-             write(".pen.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenB, 1), "half");
-             line(".pen.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenB, 1), tokenB);
+             write(pen, "half");
+             line(pen, tokenB);
          },
          true},
-        {"a file named by another token than the line's",
-         ".ink.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenA, 0),
+        {"a file named by another token than the line's", ink,
          [&] {
-             write(".ink.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenA, 0), "mine");
-             line(".ink.txt.writing-" + tzwin32::hold_places::temporaryMark(tokenA, 0), tokenB);
+             write(ink, "mine");
+             line(ink, tokenB);
          },
          false},
     };
