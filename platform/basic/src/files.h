@@ -187,7 +187,6 @@ class FileTable {
     // Keeps the system's error of a failed write and raises it.
     [[noreturn]] static void failedWrite(File& f);
     void finish(File& f);
-    // Removes the empty file the Open made for `f`, while it is still that one.
     std::map<int32_t, File> files_;
     Listing listing_;
 };

@@ -718,11 +718,6 @@ int removeListed(const std::string& folderPath, const std::string& name, const s
     return outcome;
 }
 
-// Whether only the user (and root) can make, rename or remove entries in the
-// folder held as `folder`: one of the user's own that gives nobody else
-// write, by mode or access list, or a sticky one of the user's or root's,
-// where nobody else may move the user's entries. Where that cannot be told,
-// it is not so.
 bool onlyTheUserChanges(int folder) {
     struct stat status {};
     if (::fstat(folder, &status) != 0)

@@ -163,7 +163,10 @@ int makeDraft(int folder, const std::string& name, const std::string& content,
 void dropDraft(int folder, Draft& draft);
 
 // Whether only the user (and root) can make, rename or remove entries in the
-// folder held as `folder` (see replacing_file.cpp's writes beside a file).
+// folder held as `folder`: one of the user's own that gives nobody else
+// write, by mode or access list, or a sticky one of the user's or root's,
+// where nobody else may move the user's entries. Where that cannot be told,
+// it is not so.
 bool onlyTheUserChanges(int folder);
 
 // The first temporaries of a write are named by its hold's token: the six
