@@ -5,6 +5,7 @@
 #include <random>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -81,9 +82,37 @@ int makeUnnamedFileAt(int folder, mode_t mode) {
 
 namespace {
 
+// Whether the file system of `held` (a folder or file) is a disk of this
+// machine's, whose kernel sees every change as it is made: there nothing
+// kept needs asking again, and dropping a file's pages would only cost a
+// write to the disk.
+bool onThisMachine(int held) {
+    struct statfs kind {};
+    if (::fstatfs(held, &kind) != 0)
+        return false;
+    switch (static_cast<unsigned long>(kind.f_type)) {
+    case 0xEF53:     // ext2/3/4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x794C7630: // overlayfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0x3153464A: // jfs
+    case 0x52654973: // reiserfs
+    case 0x4D44:     // vfat
+    case 0x2011BAB0: // exfat
+    case 0x7366746E: // ntfs3
+        return true;
+    default:
+        return false;
+    }
+}
+
 int asked(int folder, const char* name, int flags, struct stat& status) {
     struct statx now {};
-    if (::statx(folder, name, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0) {
+    const int sync = onThisMachine(folder) ? AT_STATX_SYNC_AS_STAT : AT_STATX_FORCE_SYNC;
+    if (::statx(folder, name, flags | sync, STATX_BASIC_STATS, &now) != 0) {
         if (errno != ENOSYS)
             return errno;
         return ::fstatat(folder, name, &status, flags) == 0 ? 0 : errno;
@@ -119,7 +148,7 @@ int statusNow(int descriptor, struct stat& status) {
     // What the kernel kept of its content from before goes: the next read
     // asks the file system (a share's cache may hold another file's bytes
     // under this one's number).
-    if (S_ISREG(status.st_mode))
+    if (S_ISREG(status.st_mode) && !onThisMachine(descriptor))
         (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
     return 0;
 }
@@ -182,13 +211,13 @@ int renameAt(int from, const std::string& fromName, int to, const std::string& t
             error != EXDEV)
             return error;
     }
-    // Neither: the name is looked at just before the rename; only a name
-    // made in between by someone else is then replaced.
+    // Neither: the name is looked at just before the rename, asked of the
+    // file system itself (what a share kept of a name removed elsewhere
+    // neither refuses nor allows); only a name made in between by someone
+    // else is then replaced.
     struct stat there {};
-    if (::fstatat(to, toName.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
+    if (const int looked = statusNowAt(to, toName, there); looked != ENOENT)
+        return looked == 0 ? EEXIST : looked;
     return ::renameat(from, fromName.c_str(), to, toName.c_str()) == 0 ? 0 : errno;
 }
 
