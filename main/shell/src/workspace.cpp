@@ -228,6 +228,10 @@ std::string readWhole(const std::string& file, const std::error_code& probe, std
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::strerror(errno);
+    // What another machine saved meanwhile, not what a share mounted to
+    // keep what it read (sshfs's kernel_cache) kept of the file before.
+    struct stat asked {};
+    (void)tzwin32::statusNow(fd, asked);
     char buffer[65536];
     std::string why;
     for (;;) {

@@ -7,6 +7,8 @@
 #                     attributes for 30 minutes, so what another machine
 #                     changed shows late, and every file keeps the number
 #                     its name had
+#   sshfs-idmap-none-cached
+#                     that, mounted to cache as sshfs-cached is
 #   sshfs-idmap-none  the same, logged in as a server account the test makes,
 #                     with -o idmap=none: every file shows as that account's
 #   bindfs-nobody     a view that shows every file as nobody's (a squashing
@@ -39,6 +41,10 @@
 #                 the first's Close then fails with words that say so,
 #                 the other machine's file is whole and nothing is left
 #                 beside it (a copy removes no name it no longer holds);
+#   workspace-after two copies on one home whose lock is not kept (the
+#                 share shows the user's files as another account's): while
+#                 one runs, the other saves the workspace; the first's save
+#                 at its end goes beside it, and the other's stays whole;
 #   killed-writer a copy killed while it writes: the other machine is
 #                 refused while its hold is fresh, and takes it over once the
 #                 hold went 10 minutes unchanged (the test sets its stamps
@@ -89,13 +95,16 @@ sshfs-cached)
             -o attr_timeout=1800,negative_timeout=1800,dcache_timeout=1800 || exit $?
     done
     ;;
-sshfs-idmap-none)
+sshfs-idmap-none | sshfs-idmap-none-cached)
     server="tzsrv$$"
     useradd --no-create-home --home-dir "$backing" --shell /bin/sh "$server" >/dev/null
     let_login "$server"
     chown -R "$server:" "$backing"
-    sshfs_mount "$server" "$backing" "$base/mount-a" -o idmap=none || exit $?
-    sshfs_mount "$server" "$backing" "$base/mount-b" -o idmap=none || exit $?
+    cached=()
+    [ "$kind" = sshfs-idmap-none ] ||
+        cached=(-o kernel_cache,entry_timeout=1800,attr_timeout=1800,dcache_timeout=1800)
+    sshfs_mount "$server" "$backing" "$base/mount-a" -o idmap=none "${cached[@]}" || exit $?
+    sshfs_mount "$server" "$backing" "$base/mount-b" -o idmap=none "${cached[@]}" || exit $?
     ;;
 bindfs-nobody)
     bindfs_view "$backing" "$base/mount-a" nobody nogroup || exit $?
@@ -354,6 +363,46 @@ taken_over() {
     [ "$failures" -ne 0 ] || echo "$kind: an Open For Output taken over after 11 minutes unprinted: its Close refused, the other machine's file whole, both before and while the first ends"
 }
 
+workspace_after() {
+    local users="$backing/home/Documents/Kavro/Tazmero/Users" rc=0
+    bas "$base/adds.bas" 'ChannelsList.AddFile GetParam(1)'
+    bas "$base/adds_waits.bas" 'Dim i As Long' 'ChannelsList.AddFile GetParam(1)' \
+        'Open GetParam(2) For Output As #2: Close #2' \
+        'Do While Dir(GetParam(3)) = "" And i < 2400' '    Application.Sleep 50' '    i = i + 1' 'Loop'
+    cp "$base/in.quf" "$base/first.quf"
+    cp "$base/in.quf" "$base/a.quf"
+    cp "$base/in.quf" "$base/b.quf"
+    # An earlier run's workspace, which both copies read at their start.
+    HOME="$base/mount-a/home" as_machine lab-pc-a +0 "${as_user[@]}" timeout 120 "$program" /Q \
+        "/S$base/adds.bas" /X "$base/first.quf" >/dev/null 2>&1 || true
+    grep -qs "first.quf" "$users/"*.cfg || { fail "the first run saved no workspace"; return 0; }
+    rm -f "$base/signals/"*
+    (HOME="$base/mount-a/home" as_machine lab-pc-a +0 "${as_user[@]}" timeout 120 "$program" /Q \
+        "/S$base/adds_waits.bas" /X "$base/a.quf" "$base/signals/ready" "$base/signals/release" \
+        >"$base/a.out" 2>&1) &
+    local first=$!
+    for _ in $(seq 600); do
+        [ -e "$base/signals/ready" ] && break
+        sleep 0.05
+    done
+    [ -e "$base/signals/ready" ] || fail "lab-pc-a's run did not get ready: $(cat "$base/a.out")"
+    HOME="$base/mount-b/home" as_machine lab-pc-b +0 "${as_user[@]}" timeout 120 "$program" /Q \
+        "/S$base/adds.bas" /X "$base/b.quf" >"$base/b.out" 2>&1 || rc=$?
+    [ "$rc" -eq 0 ] || fail "lab-pc-b's run ended with $rc: $(cat "$base/b.out")"
+    touch "$base/signals/release"
+    wait "$first" || true
+    local saved beside
+    saved="$(ls "$users" | grep -v beside | grep '\.cfg$' | head -n 1 || true)"
+    beside="$(ls "$users" | grep 'beside.*\.cfg$' | head -n 1 || true)"
+    grep -qs "b.quf" "$users/$saved" ||
+        fail "lab-pc-b's workspace was saved over: $(grep -o '[a-z]*\.quf' "$users/$saved" | sort -u | tr '\n' ' ')"
+    [ -n "$beside" ] && grep -qs "a.quf" "$users/$beside" ||
+        fail "lab-pc-a's workspace was not saved beside: $(ls "$users" | tr '\n' ' '): $(cat "$base/a.out")"
+    grep -q "saved .*/Users/$saved after this copy read it" "$base/a.out" ||
+        fail "lab-pc-a did not say why it saved beside: $(cat "$base/a.out")"
+    [ "$failures" -ne 0 ] || echo "$kind: a workspace saved by another copy while this one ran stays; this one's goes beside, and it says why"
+}
+
 unit_setup() {
     local data="home/Documents/Kavro/Tazmero" local_home="$base/home-local" rc=0 name sim
     mkdir -p "$local_home" "$base/window"
@@ -397,6 +446,7 @@ unit-setup) unit_setup ;;
 two-copies) two_copies ;;
 killed-writer) killed_writer ;;
 taken-over) taken_over ;;
+workspace-after) workspace_after ;;
 *)
     echo "unknown part '$part'" >&2
     exit 2
