@@ -102,7 +102,7 @@ sshfs-idmap-none | sshfs-idmap-none-cached)
     chown -R "$server:" "$backing"
     cached=()
     [ "$kind" = sshfs-idmap-none ] ||
-        cached=(-o kernel_cache,entry_timeout=1800,attr_timeout=1800,dcache_timeout=1800)
+        cached=(-o "kernel_cache,entry_timeout=1800,attr_timeout=1800,dcache_timeout=1800")
     sshfs_mount "$server" "$backing" "$base/mount-a" -o idmap=none "${cached[@]}" || exit $?
     sshfs_mount "$server" "$backing" "$base/mount-b" -o idmap=none "${cached[@]}" || exit $?
     ;;
@@ -392,8 +392,8 @@ workspace_after() {
     touch "$base/signals/release"
     wait "$first" || true
     local saved beside
-    saved="$(ls "$users" | grep -v beside | grep '\.cfg$' | head -n 1 || true)"
-    beside="$(ls "$users" | grep 'beside.*\.cfg$' | head -n 1 || true)"
+    saved="$(find "$users" -maxdepth 1 -name '*.cfg' ! -name '*.beside*' -printf '%f\n' | head -n 1)"
+    beside="$(find "$users" -maxdepth 1 -name '*.beside*.cfg' -printf '%f\n' | head -n 1)"
     grep -qs "b.quf" "$users/$saved" ||
         fail "lab-pc-b's workspace was saved over: $(grep -o '[a-z]*\.quf' "$users/$saved" | sort -u | tr '\n' ' ')"
     [ -n "$beside" ] && grep -qs "a.quf" "$users/$beside" ||
