@@ -322,9 +322,10 @@ int WriteHold::take(int folder, const std::string& name, std::string* inUse) {
                     notice_ = "the hold of a write on the machine '" + found.hold.writer.host +
                               "' was taken over: it had not changed for " +
                               std::to_string(tzwin32::holdAbandonedAfter.count() / 60) +
-                              " minutes, which a write that goes on never leaves it, so that "
-                              "write no longer holds the file; what it left beside the file "
-                              "goes at that machine's next start of the program";
+                              " minutes (that write ended, or stood idle that long), so it no "
+                              "longer holds the file and puts nothing in place if it goes on; "
+                              "what it left beside the file goes at that machine's next start "
+                              "of the program";
                 --place;
                 continue;
             }

@@ -432,9 +432,9 @@ TEST_F(ReplacingFileTest, AnotherMachinesHoldCountsWhileItIsFresh) {
         ASSERT_TRUE(file.write("new") && file.commit()) << "a stale hold is taken over";
         EXPECT_EQ(file.notice(),
                   "the hold of a write on the machine 'labpc-7' was taken over: it had not "
-                  "changed for 10 minutes, which a write that goes on never leaves it, so that "
-                  "write no longer holds the file; what it left beside the file goes at that "
-                  "machine's next start of the program");
+                  "changed for 10 minutes (that write ended, or stood idle that long), so it "
+                  "no longer holds the file and puts nothing in place if it goes on; what it "
+                  "left beside the file goes at that machine's next start of the program");
     }
     EXPECT_FALSE(std::filesystem::exists(path(".run.quf.hold")));
     EXPECT_EQ(read(path(".run.quf.writing-Qx7Rt2/run.quf")), "half");
