@@ -31,6 +31,7 @@
 #include "tzwin32/entries.h"
 #include "tzwin32/held_folder.h"
 #include "tzwin32/liveness.h"
+#include "tzwin32/write_hold.h"
 #include "tzwin32/user_only.h"
 #include "vbrt/conversions.h"
 
@@ -493,26 +494,6 @@ int openOwnFolder(int at, const std::string& name) {
     return fd;
 }
 
-// Empties the folder of a copy held as `folder` of what it holds beside
-// folders (the working file, and the temporary and hold of a write that was
-// killed), then removes it from `parent` where it is empty.
-void removeCopyFolder(int parent, const std::string& name, int folder) {
-    if (DIR* list = ::fdopendir(::dup(folder))) {
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(list))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        ::closedir(list);
-        for (const std::string& entry : names) {
-            struct stat info {};
-            if (::fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                !S_ISDIR(info.st_mode))
-                tzwin32::removeFileAt(folder, entry);
-        }
-    }
-    tzwin32::removeEmptyFolderAt(parent, name);
-}
-
 // The user's own folders in the system's temporary folder.
 std::vector<std::string> ownTemporaryFolders() {
     std::error_code failed;
@@ -717,7 +698,9 @@ void RemoveCopiesOfEndedRuns() {
         ::closedir(list);
         for (const std::string& name : ended)
             if (const Descriptor copy(openOwnFolder(own.get(), name)); copy.get() >= 0)
-                removeCopyFolder(own.get(), name, copy.get());
+                // Its working file, and the temporary and hold of a write
+                // killed in it, then the folder, while its name still names it.
+                (void)tzwin32::removeHeldTemporary(own.get(), name, copy.get());
     }
 }
 
